@@ -1,0 +1,128 @@
+// Throughput of the pixel loops, each beside a memcpy of the bytes it reads and writes: the
+// physical floor it is measured against. Items are megapixels (Mpx/s in the report).
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "app/tile_blend.h"
+#include "raster/memory_surface.h"
+
+namespace tilomat {
+namespace {
+
+std::vector<uint8_t> noise(size_t bytes) {
+    std::vector<uint8_t> data(bytes);
+    std::mt19937 random(1);
+    for (auto& b : data) b = static_cast<uint8_t>(random());
+    return data;
+}
+
+void memcpy_floor(benchmark::State& state, size_t bytes) {
+    const std::vector<uint8_t> from = noise(bytes);
+    std::vector<uint8_t> to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// ---- blend_tile: a 4096 x 4096 source with 256-pixel overlaps --------------------------------
+
+constexpr int32_t kBlendSide = 4096;
+constexpr int32_t kOverlap = 256;
+
+size_t blend_bytes() {
+    const int32_t tile = kBlendSide - kOverlap;
+    return static_cast<size_t>(stride(PixelFormat::Rgb24, kBlendSide)) * kBlendSide +
+           static_cast<size_t>(stride(PixelFormat::Rgb24, tile)) * tile;
+}
+
+void BM_BlendTile(benchmark::State& state) {
+    const TileParameters p{kBlendSide, kBlendSide, kOverlap, kOverlap};
+    const int32_t source_stride = stride(PixelFormat::Rgb24, p.W);
+    const int32_t tile_stride = stride(PixelFormat::Rgb24, p.W - p.X);
+    const std::vector<uint8_t> source = noise(static_cast<size_t>(source_stride) * p.H);
+    std::vector<uint8_t> tile(static_cast<size_t>(tile_stride) * (p.H - p.Y));
+    for (auto _ : state) {
+        blend_tile(source.data(), source_stride, p, tile.data(), tile_stride);
+        benchmark::DoNotOptimize(tile.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{p.W} * p.H);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blend_bytes()));
+}
+BENCHMARK(BM_BlendTile)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyBlendBytes(benchmark::State& state) { memcpy_floor(state, blend_bytes()); }
+BENCHMARK(BM_MemcpyBlendBytes)->Unit(benchmark::kMillisecond);
+
+// ---- raw_stretch_smooth in Rgb24 -------------------------------------------------------------
+
+void fill_with_noise(MemorySurface& s) {
+    const std::vector<uint8_t> bytes = noise(static_cast<size_t>(s.size()));
+    std::memcpy(s.lock(), bytes.data(), bytes.size());
+}
+
+size_t surface_bytes(int32_t w, int32_t h) {
+    return static_cast<size_t>(image_size(PixelFormat::Rgb24, w, h));
+}
+
+// Items are source pixels when shrinking and destination pixels when growing.
+void resample(benchmark::State& state, int32_t sw, int32_t dw) {
+    MemorySurface src(PixelFormat::Rgb24, sw, sw);
+    fill_with_noise(src);
+    MemorySurface dst(PixelFormat::Rgb24, dw, dw);
+    for (auto _ : state) {
+        dst.raw_stretch_smooth(0, 0, dw, dw, src, 0, 0, sw, sw);
+        benchmark::ClobberMemory();
+    }
+    const int64_t side = sw > dw ? sw : dw;
+    state.SetItemsProcessed(state.iterations() * side * side);
+    state.SetBytesProcessed(
+        static_cast<int64_t>(state.iterations() * (surface_bytes(sw, sw) + surface_bytes(dw, dw))));
+}
+
+void BM_ResampleShrink4096To1000(benchmark::State& state) { resample(state, 4096, 1000); }
+BENCHMARK(BM_ResampleShrink4096To1000)->Unit(benchmark::kMillisecond);
+
+void BM_ResampleGrow1000To4096(benchmark::State& state) { resample(state, 1000, 4096); }
+BENCHMARK(BM_ResampleGrow1000To4096)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyResampleBytes(benchmark::State& state) {
+    memcpy_floor(state, surface_bytes(4096, 4096) + surface_bytes(1000, 1000));
+}
+BENCHMARK(BM_MemcpyResampleBytes)->Unit(benchmark::kMillisecond);
+
+// ---- convert_rows Rgb565 -> Rgb24 over 4096 x 4096 -------------------------------------------
+
+void BM_ConvertRows565To24(benchmark::State& state) {
+    constexpr int32_t side = 4096;
+    const int32_t from_stride = stride(PixelFormat::Rgb565, side);
+    const int32_t to_stride = stride(PixelFormat::Rgb24, side);
+    const std::vector<uint8_t> from = noise(static_cast<size_t>(from_stride) * side);
+    std::vector<uint8_t> to(static_cast<size_t>(to_stride) * side);
+    for (auto _ : state) {
+        convert_rows(PixelFormat::Rgb24, to.data(), to_stride, PixelFormat::Rgb565, from.data(),
+                     from_stride, side, side);
+        benchmark::DoNotOptimize(to.data());
+    }
+    state.SetItemsProcessed(state.iterations() * side * side);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (from.size() + to.size())));
+}
+BENCHMARK(BM_ConvertRows565To24)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpyConvertBytes(benchmark::State& state) {
+    memcpy_floor(state, static_cast<size_t>(stride(PixelFormat::Rgb565, 4096) +
+                                            stride(PixelFormat::Rgb24, 4096)) *
+                            4096);
+}
+BENCHMARK(BM_MemcpyConvertBytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tilomat
+
+BENCHMARK_MAIN();

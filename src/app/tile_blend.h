@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tilomat {
+
+// What the dialog hands over: its two check boxes, the source's size and the texts of the four
+// number fields.
+struct TileInput {
+    bool size_from_source = false;  // "как у источника"
+    bool overlap_y_equal = false;   // "равно горизонтальному"
+    int32_t source_width = 0;
+    int32_t source_height = 0;
+    std::string width_text;
+    std::string height_text;
+    std::string overlap_x_text;
+    std::string overlap_y_text;
+};
+
+// The source area W x H and the overlaps X and Y; valid ones have 0 < X < W and 0 < Y < H.
+struct TileParameters {
+    int32_t W = 0;
+    int32_t H = 0;
+    int32_t X = 0;
+    int32_t Y = 0;
+    friend bool operator==(const TileParameters&, const TileParameters&) = default;
+};
+
+// Parses a number as "%d" does (leading blanks, a sign, digits, anything after ignored); a number
+// that does not fit 32 bits is no number.
+std::optional<int32_t> parse_int(const std::string& text);
+
+// Checks the input by the tile rules; nothing when a rule fails.
+std::optional<TileParameters> read_tile_parameters(const TileInput& input);
+
+// Blends the (W - X) x (H - Y) tile from a W x H source. Both buffers are 24-bit rows, bottom-up,
+// with the given strides.
+void blend_tile(const uint8_t* source, int32_t source_stride, const TileParameters& p,
+                uint8_t* tile, int32_t tile_stride);
+
+// The status line for a finished tile of w x h pixels.
+std::string tile_status_text(int32_t w, int32_t h);
+
+}  // namespace tilomat

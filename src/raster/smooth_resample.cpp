@@ -1,0 +1,208 @@
+// The smoothing resample: area averaging where an axis shrinks, linear interpolation where it
+// grows, in integer fixed point and through 24-bit colour whatever the surfaces' format.
+//
+// Both axes follow one rule, so each is planned once per call as a list of taps (source index,
+// weight) per destination index, weights in units where 2^22 is a whole pixel. A destination
+// pixel is then (sum of weight * source) >> 22 horizontally, and the same again vertically over
+// the horizontally resampled rows, which is exactly the per-pixel walk with accumulators that the
+// rule describes, with each source row expanded and resampled once.
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "raster/locked_pixels.h"
+#include "raster/surface.h"
+
+namespace tilomat {
+
+namespace {
+
+constexpr uint32_t kWholePosition = 1u << 30;  // one pixel in positions and shares
+constexpr uint32_t kWholeWeight = 1u << 22;    // one pixel in weights
+
+struct AxisTaps {
+    std::vector<int32_t> first;  // taps of destination j are [first[j], first[j + 1])
+    std::vector<int32_t> source;
+    std::vector<uint32_t> weight;
+
+    void add(int32_t index, uint32_t w) {
+        source.push_back(index);
+        weight.push_back(w);
+    }
+    void close() { first.push_back(static_cast<int32_t>(source.size())); }
+};
+
+// Growing (or keeping) an axis: destination j lies at j * step, in units of 2^30 per source
+// pixel, and takes the two source pixels around it by distance.
+void plan_growing(AxisTaps& taps, int32_t dn, int32_t sn) {
+    const auto step = static_cast<uint32_t>(
+        dn == 1 ? 0 : (int64_t{sn - 1} << 30) / (dn - 1));
+    uint32_t position = 0;
+    int32_t s = 0;
+    for (int32_t j = 0; j < dn; ++j) {
+        const uint32_t e = position >> 8;
+        if (e == 0) {
+            taps.add(s, kWholeWeight);
+        } else {
+            taps.add(s, kWholeWeight - e);
+            taps.add(s + 1, e);
+        }
+        taps.close();
+        position += step;
+        if (position >= kWholePosition) {
+            position -= kWholePosition;
+            ++s;
+        }
+    }
+}
+
+// Shrinking an axis: each destination pixel holds 2^30 of capacity, each source pixel a share of
+// dn * 2^30 / sn; shares are poured into the capacity in order, split where a pixel straddles two
+// destination pixels. The last source pixel is used again rather than read past.
+void plan_shrinking(AxisTaps& taps, int32_t dn, int32_t sn) {
+    const auto step = static_cast<uint32_t>((int64_t{dn} << 30) / sn);
+    uint32_t capacity = kWholePosition;
+    uint32_t share = step;
+    int32_t s = 0;
+    for (int32_t j = 0; j < dn;) {
+        const uint32_t w = share < capacity ? share : capacity;
+        taps.add(s, w >> 8);
+        capacity -= w;
+        share -= w;
+        if (capacity == 0) {
+            taps.close();
+            capacity = kWholePosition;
+            ++j;
+        }
+        if (share == 0) {
+            if (s < sn - 1) ++s;
+            share = step;
+        }
+    }
+}
+
+AxisTaps plan_axis(int32_t dn, int32_t sn) {
+    AxisTaps taps;
+    taps.first.reserve(static_cast<size_t>(dn) + 1);
+    taps.close();
+    if (dn < sn) {
+        plan_shrinking(taps, dn, sn);
+    } else {
+        plan_growing(taps, dn, sn);
+    }
+    return taps;
+}
+
+// Resamples one 24-bit source row to dw pixels.
+void resample_row(const uint8_t* row, const AxisTaps& taps, int32_t dw, uint8_t* out) {
+    for (int32_t j = 0; j < dw; ++j, out += 3) {
+        uint32_t b = 0, g = 0, r = 0;
+        for (int32_t k = taps.first[static_cast<size_t>(j)];
+             k < taps.first[static_cast<size_t>(j) + 1]; ++k) {
+            const uint8_t* p = row + 3 * taps.source[static_cast<size_t>(k)];
+            const uint32_t w = taps.weight[static_cast<size_t>(k)];
+            b += p[0] * w;
+            g += p[1] * w;
+            r += p[2] * w;
+        }
+        out[0] = static_cast<uint8_t>(b >> 22);
+        out[1] = static_cast<uint8_t>(g >> 22);
+        out[2] = static_cast<uint8_t>(r >> 22);
+    }
+}
+
+void store_row(PixelFormat format, const uint32_t* acc, int32_t dw, uint8_t* out) {
+    if (format == PixelFormat::Rgb24) {
+        for (int32_t i = 0; i < 3 * dw; ++i) out[i] = static_cast<uint8_t>(acc[i] >> 22);
+        return;
+    }
+    for (int32_t j = 0; j < dw; ++j, acc += 3, out += 2) {
+        const uint32_t b = acc[0], g = acc[1], r = acc[2];
+        const uint32_t word = format == PixelFormat::Rgb565
+                                  ? ((g >> 19) & 0x7E0) + ((r >> 14) & 0xF800) + (b >> 25)
+                                  : ((g >> 20) & 0x3E0) + ((r >> 15) & 0x7C00) + (b >> 25);
+        out[0] = static_cast<uint8_t>(word);
+        out[1] = static_cast<uint8_t>(word >> 8);
+    }
+}
+
+// The working memory of one call, taken before any pixel is locked.
+struct ResampleBuffers {
+    AxisTaps columns;
+    AxisTaps rows;
+    std::vector<uint8_t> expanded;                  // one source row in 24 bits (16-bit sources)
+    std::vector<uint8_t> resampled[2];              // two horizontally resampled source rows
+    int32_t resampled_row[2] = {-1, -1};            // which source row each one holds
+    std::vector<uint32_t> accumulator;              // one destination row, per channel
+};
+
+ResampleBuffers make_buffers(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
+    try {
+        ResampleBuffers buffers;
+        buffers.columns = plan_axis(dw, sw);
+        buffers.rows = plan_axis(dh, sh);
+        if (format != PixelFormat::Rgb24) buffers.expanded.resize(3 * static_cast<size_t>(sw));
+        for (auto& row : buffers.resampled) row.resize(3 * static_cast<size_t>(dw));
+        buffers.accumulator.resize(3 * static_cast<size_t>(dw));
+        return buffers;
+    } catch (const std::bad_alloc&) {
+        throw_system_code(ENOMEM);
+    }
+}
+
+// The horizontally resampled form of source row r, computed once while it is in use.
+const uint8_t* resampled_source_row(ResampleBuffers& buffers, PixelFormat format,
+                                    const uint8_t* src, int32_t src_step, int32_t r, int32_t sw,
+                                    int32_t dw) {
+    for (int slot = 0; slot < 2; ++slot) {
+        if (buffers.resampled_row[slot] == r) return buffers.resampled[slot].data();
+    }
+    // Rows are asked for in ascending order, so the slot with the lower row is done with.
+    const int slot = buffers.resampled_row[0] < buffers.resampled_row[1] ? 0 : 1;
+    const uint8_t* row = src + static_cast<ptrdiff_t>(r) * src_step;
+    if (format != PixelFormat::Rgb24) {
+        convert_rows(PixelFormat::Rgb24, buffers.expanded.data(), 0, format, row, 0, sw, 1);
+        row = buffers.expanded.data();
+    }
+    resample_row(row, buffers.columns, dw, buffers.resampled[slot].data());
+    buffers.resampled_row[slot] = r;
+    return buffers.resampled[slot].data();
+}
+
+}  // namespace
+
+void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Surface& src,
+                                 int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+    const PixelFormat format = get_format();
+    if (format != src.get_format()) {
+        throw_error("COPY: приёмник и получатель имеют разный тип", "SURF");
+    }
+    if (format != PixelFormat::Rgb24 && format != PixelFormat::Rgb565 &&
+        format != PixelFormat::Rgb555) {
+        throw_error("COPY: неподдерживаемый тип изображения", "SURF");
+    }
+    ResampleBuffers buffers = make_buffers(format, dw, dh, sw, sh);
+    with_locked_pixels(
+        *this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
+        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
+            const size_t values = 3 * static_cast<size_t>(dw);
+            uint32_t* acc = buffers.accumulator.data();
+            const AxisTaps& rows = buffers.rows;
+            for (int32_t j = 0; j < dh; ++j, d += d_step) {
+                std::fill_n(acc, values, 0u);
+                for (int32_t k = rows.first[static_cast<size_t>(j)];
+                     k < rows.first[static_cast<size_t>(j) + 1]; ++k) {
+                    const uint8_t* h = resampled_source_row(
+                        buffers, format, s, s_step, rows.source[static_cast<size_t>(k)], sw, dw);
+                    const uint32_t w = rows.weight[static_cast<size_t>(k)];
+                    for (size_t i = 0; i < values; ++i) acc[i] += w * h[i];
+                }
+                store_row(format, acc, dw, d);
+            }
+        });
+}
+
+}  // namespace tilomat

@@ -1,0 +1,76 @@
+#include "support/test_support.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "foundation/error_collector.h"
+
+namespace tilomat::testing {
+
+Thrown thrown_by(const std::function<void()>& statement) {
+    try {
+        statement();
+    } catch (SystemCode code) {
+        return {Thrown::Kind::Code, {}, {}, code};
+    } catch (const c_err_s& e) {
+        return {Thrown::Kind::Error, e.message ? e.message : "<null>", e.tag ? e.tag : "<null>", 0};
+    }
+    return {};
+}
+
+Thrown error(const std::string& message, const std::string& tag) {
+    return {Thrown::Kind::Error, message, tag, 0};
+}
+
+Thrown system_code(SystemCode code) { return {Thrown::Kind::Code, {}, {}, code}; }
+
+Thrown empty_error() { return error("<null>", "<null>"); }
+
+void PrintTo(const Thrown& thrown, std::ostream* out) {
+    switch (thrown.kind) {
+        case Thrown::Kind::Nothing:
+            *out << "nothing thrown";
+            break;
+        case Thrown::Kind::Error:
+            *out << "c_err_s{\"" << thrown.message << "\", \"" << thrown.tag << "\"}";
+            break;
+        case Thrown::Kind::Code:
+            *out << "system code " << thrown.code;
+            break;
+    }
+}
+
+void PrintTo(const Box& box, std::ostream* out) {
+    *out << "box{\"" << box.caption << "\", \"" << box.text << "\"}";
+}
+
+ShownBoxes::ShownBoxes() {
+    set_error_presenter([this](const std::string& caption, const std::string& text) {
+        boxes_.push_back({caption, text});
+    });
+}
+
+ShownBoxes::~ShownBoxes() {
+    error_collector().report();
+    set_error_presenter(nullptr);
+}
+
+std::vector<Box> ShownBoxes::report() {
+    boxes_.clear();
+    error_collector().report();
+    return boxes_;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tilomat-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+}  // namespace tilomat::testing

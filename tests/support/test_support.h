@@ -1,0 +1,67 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "foundation/errors.h"
+
+namespace tilomat::testing {
+
+// What a statement threw, in a form that compares and prints.
+struct Thrown {
+    enum class Kind { Nothing, Error, Code } kind = Kind::Nothing;
+    std::string message;
+    std::string tag;
+    SystemCode code = 0;
+    friend bool operator==(const Thrown&, const Thrown&) = default;
+};
+
+Thrown thrown_by(const std::function<void()>& statement);
+Thrown error(const std::string& message, const std::string& tag);
+Thrown system_code(SystemCode code);
+Thrown empty_error();
+void PrintTo(const Thrown& thrown, std::ostream* out);
+
+// One box the error collector showed.
+struct Box {
+    std::string caption;
+    std::string text;
+    friend bool operator==(const Box&, const Box&) = default;
+};
+void PrintTo(const Box& box, std::ostream* out);
+
+// Records every box the collector shows while it lives, and leaves the collector empty.
+class ShownBoxes {
+public:
+    ShownBoxes();
+    ~ShownBoxes();
+    ShownBoxes(const ShownBoxes&) = delete;
+    ShownBoxes& operator=(const ShownBoxes&) = delete;
+
+    // Runs the collector's report and returns what it showed.
+    std::vector<Box> report();
+
+private:
+    std::vector<Box> boxes_;
+};
+
+// A folder of its own under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace tilomat::testing
