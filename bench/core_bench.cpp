@@ -16,7 +16,8 @@ namespace {
 std::vector<uint8_t> noise(size_t bytes) {
     std::vector<uint8_t> data(bytes);
     std::mt19937 random(1);
-    for (auto& b : data) b = static_cast<uint8_t>(random());
+    for (auto& b : data)
+        b = static_cast<uint8_t>(random());
     return data;
 }
 
@@ -57,7 +58,9 @@ void BM_BlendTile(benchmark::State& state) {
 }
 BENCHMARK(BM_BlendTile)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpyBlendBytes(benchmark::State& state) { memcpy_floor(state, blend_bytes()); }
+void BM_MemcpyBlendBytes(benchmark::State& state) {
+    memcpy_floor(state, blend_bytes());
+}
 BENCHMARK(BM_MemcpyBlendBytes)->Unit(benchmark::kMillisecond);
 
 // ---- raw_stretch_smooth in Rgb24 -------------------------------------------------------------
@@ -86,10 +89,14 @@ void resample(benchmark::State& state, int32_t sw, int32_t dw) {
         static_cast<int64_t>(state.iterations() * (surface_bytes(sw, sw) + surface_bytes(dw, dw))));
 }
 
-void BM_ResampleShrink4096To1000(benchmark::State& state) { resample(state, 4096, 1000); }
+void BM_ResampleShrink4096To1000(benchmark::State& state) {
+    resample(state, 4096, 1000);
+}
 BENCHMARK(BM_ResampleShrink4096To1000)->Unit(benchmark::kMillisecond);
 
-void BM_ResampleGrow1000To4096(benchmark::State& state) { resample(state, 1000, 4096); }
+void BM_ResampleGrow1000To4096(benchmark::State& state) {
+    resample(state, 1000, 4096);
+}
 BENCHMARK(BM_ResampleGrow1000To4096)->Unit(benchmark::kMillisecond);
 
 void BM_MemcpyResampleBytes(benchmark::State& state) {

@@ -9,7 +9,8 @@ namespace tilomat {
 
 std::optional<int32_t> parse_int(const std::string& text) {
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     const size_t digits_start = i;
@@ -57,13 +58,13 @@ namespace {
 // true value of (n + 0.5) / d lies at least 0.5 / d >= 2^-32 away from an integer, far more than
 // the rounding error of the product (below 2^-44), so the truncation is exact.
 class Divider {
-public:
+  public:
     explicit Divider(int64_t d) : reciprocal_(1.0 / static_cast<double>(d)) {}
     uint8_t operator()(int64_t n) const {
         return static_cast<uint8_t>((static_cast<double>(n) + 0.5) * reciprocal_);
     }
 
-private:
+  private:
     double reciprocal_;
 };
 

@@ -20,7 +20,9 @@ std::byte* load_link(const std::byte* at) {
     return link;
 }
 
-void store_link(std::byte* at, std::byte* link) { std::memcpy(at, &link, sizeof link); }
+void store_link(std::byte* at, std::byte* link) {
+    std::memcpy(at, &link, sizeof link);
+}
 
 std::byte* new_block(int32_t size) {
     auto* block = static_cast<std::byte*>(std::malloc(static_cast<size_t>(size)));

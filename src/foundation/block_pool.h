@@ -8,7 +8,7 @@ namespace tilomat {
 // Hands out byte ranges from a chain of equal-sized heap blocks and gives memory back only all at
 // once. Each block starts with the address of the next one; the rest is served byte-granular.
 class BlockPool {
-public:
+  public:
     static constexpr int32_t link_size = static_cast<int32_t>(sizeof(void*));
 
     BlockPool() = default;
@@ -30,7 +30,7 @@ public:
     int32_t remaining() const { return remaining_; }
     int32_t block_count() const;
 
-private:
+  private:
     void move_to_next_block();
 
     std::byte* cursor_ = nullptr;

@@ -22,7 +22,9 @@ constexpr int32_t kMessageRecordSize = kTagAt + ErrorCollector::tag_capacity;
 constexpr int32_t kCodeRecordSize = kPayloadAt + static_cast<int32_t>(sizeof(SystemCode));
 constexpr int32_t kPoolBlockSize = 4096;
 
-ErrorKind kind_of(const std::byte* record) { return static_cast<ErrorKind>(record[kKindAt]); }
+ErrorKind kind_of(const std::byte* record) {
+    return static_cast<ErrorKind>(record[kKindAt]);
+}
 
 int32_t repeats_of(const std::byte* record) {
     int32_t repeats;
@@ -50,7 +52,8 @@ size_t fitting_length(const char* text, int32_t capacity) {
     const auto limit = static_cast<size_t>(capacity - 1);
     if (length <= limit) return length;
     length = limit;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) --length;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+        --length;
     return length;
 }
 
@@ -85,7 +88,9 @@ std::string repeat_suffix(int32_t count) {
 
 }  // namespace
 
-void set_error_presenter(ErrorPresenter replacement) { presenter() = std::move(replacement); }
+void set_error_presenter(ErrorPresenter replacement) {
+    presenter() = std::move(replacement);
+}
 
 void show_error_box(const char* message, const char* tag, int32_t count) {
     if (message == nullptr || *message == '\0') return;
@@ -99,7 +104,9 @@ void show_system_error_box(SystemCode code, int32_t count) {
     present(caption, code != 0 ? std::strerror(static_cast<int>(code)) : "Ошибка не определена");
 }
 
-ErrorCollector::ErrorCollector() { pool_.init(kPoolBlockSize); }
+ErrorCollector::ErrorCollector() {
+    pool_.init(kPoolBlockSize);
+}
 
 void ErrorCollector::collect(const char* message, const char* tag) {
     if (message == nullptr) message = "";

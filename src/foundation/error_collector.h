@@ -24,7 +24,7 @@ void show_system_error_box(SystemCode code, int32_t count);
 // Collects errors between two reports, counting repeats, and shows each distinct one once,
 // newest first. User-interface thread only.
 class ErrorCollector {
-public:
+  public:
     static constexpr int32_t message_capacity = 256;
     static constexpr int32_t tag_capacity = 32;
 
@@ -39,7 +39,7 @@ public:
 
     bool empty() const { return newest_ == nullptr; }
 
-private:
+  private:
     BlockPool pool_;
     std::byte* newest_ = nullptr;
 };

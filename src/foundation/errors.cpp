@@ -4,7 +4,9 @@
 
 namespace tilomat {
 
-void throw_error(const char* message, const char* tag) { throw c_err_s{message, tag, nullptr}; }
+void throw_error(const char* message, const char* tag) {
+    throw c_err_s{message, tag, nullptr};
+}
 
 void throw_error_with_name(const char* format, const std::string& name, const char* tag) {
     std::string text = format;
@@ -13,8 +15,12 @@ void throw_error_with_name(const char* format, const std::string& name, const ch
     throw c_err_s{owned->c_str(), tag, owned};
 }
 
-void throw_system_error() { throw static_cast<SystemCode>(errno); }
+void throw_system_error() {
+    throw static_cast<SystemCode>(errno);
+}
 
-void throw_system_code(SystemCode code) { throw code; }
+void throw_system_code(SystemCode code) {
+    throw code;
+}
 
 }  // namespace tilomat

@@ -42,7 +42,9 @@ void give_back(HandlerNode* node) {
 
 }  // namespace
 
-HandlerChain::HandlerChain() { node_pool(); }
+HandlerChain::HandlerChain() {
+    node_pool();
+}
 
 void HandlerChain::add(const void* key, void* payload) {
     HandlerNode* node = take_node();
@@ -61,8 +63,7 @@ HandlerNode* HandlerChain::find(const void* key) const {
 
 template <typename Match>
 void HandlerChain::remove_first(Match match) {
-    for (HandlerNode** previous = &newest_; *previous != nullptr;
-         previous = &(*previous)->link) {
+    for (HandlerNode** previous = &newest_; *previous != nullptr; previous = &(*previous)->link) {
         HandlerNode* node = *previous;
         if (match(*node)) {
             *previous = node->link;

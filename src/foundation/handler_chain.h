@@ -16,7 +16,7 @@ struct HandlerNode {
 // go back to its spare list, never to the heap. The chain has no invoke operation: its users walk
 // it from newest() along link.
 class HandlerChain {
-public:
+  public:
     HandlerChain();
     HandlerChain(const HandlerChain&) = delete;
     HandlerChain& operator=(const HandlerChain&) = delete;
@@ -31,7 +31,7 @@ public:
 
     HandlerNode* newest() const { return newest_; }
 
-private:
+  private:
     template <typename Match>
     void remove_first(Match match);
 

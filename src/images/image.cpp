@@ -4,9 +4,13 @@
 
 namespace tilomat {
 
-void Image::resize(int32_t) { throw_error("Попытка изменить заблокированный объект", "MEM"); }
+void Image::resize(int32_t) {
+    throw_error("Попытка изменить заблокированный объект", "MEM");
+}
 
-uint8_t* Image::LOCK_MS() { throw_error("LOCK_MS не поддерживается", "IMG"); }
+uint8_t* Image::LOCK_MS() {
+    throw_error("LOCK_MS не поддерживается", "IMG");
+}
 
 uint8_t* Image::lock_pixels(const Point* at, int32_t& row_step) {
     const Size extent = get_size();

@@ -11,7 +11,7 @@ namespace tilomat {
 // stored: pixel rows when compression is 0, else the compressed frame. Its Surface side gives
 // the pixels of uncompressed frames. The bodies here are those of a still picture.
 class Image : public MemoryObject, public Surface {
-public:
+  public:
     // How frames are stored.
     static constexpr uint8_t kRaw = 0;
     static constexpr uint8_t kSystemCodec = 1;
@@ -46,7 +46,7 @@ public:
     uint8_t* lock_pixels(const Point* at, int32_t& row_step) override;
     void unlock_pixels(const Rect&) override { unlock(); }
 
-protected:
+  protected:
     Image() = default;
 };
 

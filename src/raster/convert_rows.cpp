@@ -6,15 +6,21 @@ namespace tilomat {
 
 namespace {
 
-inline uint16_t load_word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t load_word(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 inline void store_word(uint8_t* p, uint32_t w) {
     p[0] = static_cast<uint8_t>(w);
     p[1] = static_cast<uint8_t>(w >> 8);
 }
 
-inline uint8_t widen5(uint32_t c5) { return static_cast<uint8_t>((c5 << 3) | (c5 >> 2)); }
-inline uint8_t widen6(uint32_t c6) { return static_cast<uint8_t>((c6 << 2) | (c6 >> 3)); }
+inline uint8_t widen5(uint32_t c5) {
+    return static_cast<uint8_t>((c5 << 3) | (c5 >> 2));
+}
+inline uint8_t widen6(uint32_t c6) {
+    return static_cast<uint8_t>((c6 << 2) | (c6 >> 3));
+}
 
 // One routine per conversion; each works on a row of count pixels.
 void row_555_to_24(uint8_t* d, const uint8_t* s, int32_t count) {

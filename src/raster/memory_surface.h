@@ -8,7 +8,7 @@ namespace tilomat {
 // A raster that owns its pixels: one heap block of bottom-up rows. It is an Image with one frame,
 // so it can be drawn and saved like any picture, and a Surface that block copies reach.
 class MemorySurface : public Image {
-public:
+  public:
     MemorySurface() = default;
     MemorySurface(PixelFormat format, int32_t width, int32_t height);
 
@@ -25,7 +25,7 @@ public:
     Size get_size() const override { return {width_, height_}; }
     PixelFormat get_format() const override { return format_; }
 
-private:
+  private:
     GlobalMemory buffer_;
     PixelFormat format_ = PixelFormat::Rgb24;
     int32_t width_ = 0;

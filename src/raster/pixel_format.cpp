@@ -11,7 +11,9 @@ namespace tilomat {
 
 namespace {
 
-[[noreturn]] void bad_format() { throw_error("Неверный формат", "BMP"); }
+[[noreturn]] void bad_format() {
+    throw_error("Неверный формат", "BMP");
+}
 
 int32_t checked_size(int64_t bytes) {
     if (bytes < 0 || bytes > std::numeric_limits<int32_t>::max()) throw_system_code(ENOMEM);
@@ -113,7 +115,9 @@ uint32_t convert_pixel(uint32_t v, PixelFormat to, PixelFormat from) {
     bad_format();
 }
 
-void set_screen_format_probe(ScreenFormatProbe replacement) { probe() = replacement; }
+void set_screen_format_probe(ScreenFormatProbe replacement) {
+    probe() = replacement;
+}
 
 PixelFormat screen_format() {
     static std::optional<PixelFormat> cached;

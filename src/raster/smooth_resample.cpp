@@ -38,8 +38,7 @@ struct AxisTaps {
 // Growing (or keeping) an axis: destination j lies at j * step, in units of 2^30 per source
 // pixel, and takes the two source pixels around it by distance.
 void plan_growing(AxisTaps& taps, int32_t dn, int32_t sn) {
-    const auto step = static_cast<uint32_t>(
-        dn == 1 ? 0 : (int64_t{sn - 1} << 30) / (dn - 1));
+    const auto step = static_cast<uint32_t>(dn == 1 ? 0 : (int64_t{sn - 1} << 30) / (dn - 1));
     uint32_t position = 0;
     int32_t s = 0;
     for (int32_t j = 0; j < dn; ++j) {
@@ -116,7 +115,8 @@ void resample_row(const uint8_t* row, const AxisTaps& taps, int32_t dw, uint8_t*
 
 void store_row(PixelFormat format, const uint32_t* acc, int32_t dw, uint8_t* out) {
     if (format == PixelFormat::Rgb24) {
-        for (int32_t i = 0; i < 3 * dw; ++i) out[i] = static_cast<uint8_t>(acc[i] >> 22);
+        for (int32_t i = 0; i < 3 * dw; ++i)
+            out[i] = static_cast<uint8_t>(acc[i] >> 22);
         return;
     }
     for (int32_t j = 0; j < dw; ++j, acc += 3, out += 2) {
@@ -133,10 +133,10 @@ void store_row(PixelFormat format, const uint32_t* acc, int32_t dw, uint8_t* out
 struct ResampleBuffers {
     AxisTaps columns;
     AxisTaps rows;
-    std::vector<uint8_t> expanded;                  // one source row in 24 bits (16-bit sources)
-    std::vector<uint8_t> resampled[2];              // two horizontally resampled source rows
-    int32_t resampled_row[2] = {-1, -1};            // which source row each one holds
-    std::vector<uint32_t> accumulator;              // one destination row, per channel
+    std::vector<uint8_t> expanded;        // one source row in 24 bits (16-bit sources)
+    std::vector<uint8_t> resampled[2];    // two horizontally resampled source rows
+    int32_t resampled_row[2] = {-1, -1};  // which source row each one holds
+    std::vector<uint32_t> accumulator;    // one destination row, per channel
 };
 
 ResampleBuffers make_buffers(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
@@ -145,7 +145,8 @@ ResampleBuffers make_buffers(PixelFormat format, int32_t dw, int32_t dh, int32_t
         buffers.columns = plan_axis(dw, sw);
         buffers.rows = plan_axis(dh, sh);
         if (format != PixelFormat::Rgb24) buffers.expanded.resize(3 * static_cast<size_t>(sw));
-        for (auto& row : buffers.resampled) row.resize(3 * static_cast<size_t>(dw));
+        for (auto& row : buffers.resampled)
+            row.resize(3 * static_cast<size_t>(dw));
         buffers.accumulator.resize(3 * static_cast<size_t>(dw));
         return buffers;
     } catch (const std::bad_alloc&) {
@@ -185,24 +186,25 @@ void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh,
         throw_error("COPY: неподдерживаемый тип изображения", "SURF");
     }
     ResampleBuffers buffers = make_buffers(format, dw, dh, sw, sh);
-    with_locked_pixels(
-        *this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
-        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
-            const size_t values = 3 * static_cast<size_t>(dw);
-            uint32_t* acc = buffers.accumulator.data();
-            const AxisTaps& rows = buffers.rows;
-            for (int32_t j = 0; j < dh; ++j, d += d_step) {
-                std::fill_n(acc, values, 0u);
-                for (int32_t k = rows.first[static_cast<size_t>(j)];
-                     k < rows.first[static_cast<size_t>(j) + 1]; ++k) {
-                    const uint8_t* h = resampled_source_row(
-                        buffers, format, s, s_step, rows.source[static_cast<size_t>(k)], sw, dw);
-                    const uint32_t w = rows.weight[static_cast<size_t>(k)];
-                    for (size_t i = 0; i < values; ++i) acc[i] += w * h[i];
-                }
-                store_row(format, acc, dw, d);
-            }
-        });
+    with_locked_pixels(*this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
+                       [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
+                           const size_t values = 3 * static_cast<size_t>(dw);
+                           uint32_t* acc = buffers.accumulator.data();
+                           const AxisTaps& rows = buffers.rows;
+                           for (int32_t j = 0; j < dh; ++j, d += d_step) {
+                               std::fill_n(acc, values, 0u);
+                               for (int32_t k = rows.first[static_cast<size_t>(j)];
+                                    k < rows.first[static_cast<size_t>(j) + 1]; ++k) {
+                                   const uint8_t* h = resampled_source_row(
+                                       buffers, format, s, s_step,
+                                       rows.source[static_cast<size_t>(k)], sw, dw);
+                                   const uint32_t w = rows.weight[static_cast<size_t>(k)];
+                                   for (size_t i = 0; i < values; ++i)
+                                       acc[i] += w * h[i];
+                               }
+                               store_row(format, acc, dw, d);
+                           }
+                       });
 }
 
 }  // namespace tilomat

@@ -148,25 +148,25 @@ void Surface::raw_copy_keyed(int32_t dx, int32_t dy, Surface& src, int32_t sx, i
     require_same_format(*this, src);
     const uint32_t key = src.get_key_color();
     const int32_t bpp = copy_pixel_size(get_format());
-    with_locked_pixels(
-        *this, {dx, dy, w, h}, src, {sx, sy, w, h},
-        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
-            const uint8_t key_bytes[3] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
-                                          static_cast<uint8_t>(key >> 16)};
-            const auto pixel_bytes = static_cast<size_t>(bpp);
-            for (int32_t row = 0; row < h; ++row, d += d_step, s += s_step) {
-                for (int32_t i = 0; i < w; ++i) {
-                    const uint8_t* from = s + i * bpp;
-                    if (std::memcmp(from, key_bytes, pixel_bytes) != 0) {
-                        std::memcpy(d + i * bpp, from, pixel_bytes);
-                    }
-                }
-            }
-        });
+    with_locked_pixels(*this, {dx, dy, w, h}, src, {sx, sy, w, h},
+                       [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
+                           const uint8_t key_bytes[3] = {static_cast<uint8_t>(key),
+                                                         static_cast<uint8_t>(key >> 8),
+                                                         static_cast<uint8_t>(key >> 16)};
+                           const auto pixel_bytes = static_cast<size_t>(bpp);
+                           for (int32_t row = 0; row < h; ++row, d += d_step, s += s_step) {
+                               for (int32_t i = 0; i < w; ++i) {
+                                   const uint8_t* from = s + i * bpp;
+                                   if (std::memcmp(from, key_bytes, pixel_bytes) != 0) {
+                                       std::memcpy(d + i * bpp, from, pixel_bytes);
+                                   }
+                               }
+                           }
+                       });
 }
 
-void Surface::raw_stretch(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Surface& src,
-                          int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
+void Surface::raw_stretch(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Surface& src, int32_t sx,
+                          int32_t sy, int32_t sw, int32_t sh) {
     require_same_format(*this, src);
     const int32_t bpp = copy_pixel_size(get_format());
     with_locked_pixels(

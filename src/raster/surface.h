@@ -11,7 +11,7 @@ namespace tilomat {
 // and the block operations that copy a rectangle of another surface into this one. The block
 // operations are written once here on top of the access operations.
 class Surface {
-public:
+  public:
     virtual ~Surface() = default;
 
     virtual Size get_size() const = 0;
@@ -42,7 +42,7 @@ public:
     void stretch(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Surface& src, int32_t sx,
                  int32_t sy, int32_t sw, int32_t sh, bool smooth);
 
-protected:
+  protected:
     Surface() = default;
     Surface(const Surface&) = default;
     Surface& operator=(const Surface&) = default;

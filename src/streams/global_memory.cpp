@@ -12,7 +12,9 @@ namespace {
 const char* const kTag = "MEM";
 
 // malloc(0) may answer null; a block of at least one byte keeps "no block" unambiguous.
-size_t block_bytes(int32_t size) { return size > 0 ? static_cast<size_t>(size) : 1; }
+size_t block_bytes(int32_t size) {
+    return size > 0 ? static_cast<size_t>(size) : 1;
+}
 
 }  // namespace
 

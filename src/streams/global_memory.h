@@ -6,7 +6,7 @@ namespace tilomat {
 
 // A heap block owned by the object. Its bytes may move on resize, which is refused while locked.
 class GlobalMemory : public MemoryObject {
-public:
+  public:
     GlobalMemory() = default;
     GlobalMemory(const GlobalMemory&) = delete;
     GlobalMemory& operator=(const GlobalMemory&) = delete;
@@ -25,7 +25,7 @@ public:
 
     int32_t lock_count() const { return lock_count_; }
 
-private:
+  private:
     int32_t lock_count_ = 0;
     int32_t size_ = 0;
     uint8_t* block_ = nullptr;

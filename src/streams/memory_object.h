@@ -8,7 +8,7 @@ namespace tilomat {
 // container and the frames of images. A holder of an address (lock) keeps the bytes from moving:
 // objects whose bytes can move refuse resize while any lock is held.
 class MemoryObject {
-public:
+  public:
     virtual ~MemoryObject() = default;
 
     virtual bool valid() const = 0;
@@ -27,7 +27,7 @@ public:
     // Copies the whole content of source into this object, growing it when needed; never shrinks.
     void assign(MemoryObject& source);
 
-protected:
+  protected:
     MemoryObject() = default;
     MemoryObject(const MemoryObject&) = default;
     MemoryObject& operator=(const MemoryObject&) = default;

@@ -7,7 +7,7 @@ namespace tilomat {
 // A stretch of another container's bytes. The view holds one lock on its source for its whole
 // life; the source must outlive it.
 class MemoryView : public MemoryObject {
-public:
+  public:
     MemoryView(MemoryObject& source, int32_t offset, int32_t size);
     MemoryView(const MemoryView&) = delete;
     MemoryView& operator=(const MemoryView&) = delete;
@@ -20,7 +20,7 @@ public:
     uint8_t* pin() override { return address_; }
     void unlock() override {}
 
-private:
+  private:
     MemoryObject& source_;
     uint8_t* address_;
     int32_t size_;

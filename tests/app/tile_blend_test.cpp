@@ -10,19 +10,30 @@ namespace {
 
 TEST(ParseInt, AcceptsWhatPercentDAcceptsForNumbersThatFit) {
     const std::pair<const char*, std::optional<int32_t>> cases[] = {
-        {"120", 120},         {"120abc", 120},         {"  -5", -5},   {"+7", 7},
-        {"\t 42 ", 42},       {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-        {"2147483648", {}},   {"99999999999999999999", {}}, {"-2147483649", {}},
-        {"", {}},             {"abc", {}},             {"-", {}},      {"- 5", {}},
+        {"120", 120},
+        {"120abc", 120},
+        {"  -5", -5},
+        {"+7", 7},
+        {"\t 42 ", 42},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", {}},
+        {"99999999999999999999", {}},
+        {"-2147483649", {}},
+        {"", {}},
+        {"abc", {}},
+        {"-", {}},
+        {"- 5", {}},
         {"0x10", 0},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(parse_int(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(parse_int(text), expected) << text;
 }
 
 TEST(ReadTileParameters, Rules) {
     const auto input = [](std::string w, std::string h, std::string x, std::string y) {
-        return TileInput{false, false, 640, 480, std::move(w), std::move(h), std::move(x),
-                         std::move(y)};
+        return TileInput{false,        false,        640,          480,
+                         std::move(w), std::move(h), std::move(x), std::move(y)};
     };
     struct Case {
         const char* name;
@@ -49,7 +60,8 @@ TEST(ReadTileParameters, Rules) {
         {"equal overlap reaching H", y_equal, std::nullopt},
         {"width too large for 32 bits", input("4294967396", "80", "10", "20"), std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(read_tile_parameters(c.in), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(read_tile_parameters(c.in), c.expected) << c.name;
 }
 
 // The blend rule for one byte, written as plainly as it reads.
@@ -67,24 +79,35 @@ uint8_t reference_byte(const std::vector<uint8_t>& src, int32_t stride, const Ti
         return static_cast<uint8_t>(a >= b ? ((a - b) * Hp + b * Dp + (256 - a) * P) >> 8
                                            : (a * Dp + (b - a) * Vp + (256 - b) * P) >> 8);
     }
-    if (j < X) return static_cast<uint8_t>(((X - j) * at(i - 1, j - 1 + ow) + j * at(i - 1, j - 1)) / X);
-    if (i < Y) return static_cast<uint8_t>(((Y - i) * at(i - 1 + oh, j - 1) + i * at(i - 1, j - 1)) / Y);
+    if (j < X)
+        return static_cast<uint8_t>(((X - j) * at(i - 1, j - 1 + ow) + j * at(i - 1, j - 1)) / X);
+    if (i < Y)
+        return static_cast<uint8_t>(((Y - i) * at(i - 1 + oh, j - 1) + i * at(i - 1, j - 1)) / Y);
     return static_cast<uint8_t>(at(i - 1, j - 1));
 }
 
-int32_t row_stride(int32_t w) { return (3 * w + 3) & ~3; }
+int32_t row_stride(int32_t w) {
+    return (3 * w + 3) & ~3;
+}
 
 TEST(BlendTile, MatchesTheRuleForEveryByte) {
-    const TileParameters cases[] = {{10, 8, 1, 1},  {10, 8, 9, 7},  {10, 8, 4, 3},
-                                    {17, 13, 12, 2}, {17, 13, 2, 11}, {64, 48, 16, 16},
-                                    {5, 40, 2, 20},  {2, 2, 1, 1},
+    const TileParameters cases[] = {{10, 8, 1, 1},
+                                    {10, 8, 9, 7},
+                                    {10, 8, 4, 3},
+                                    {17, 13, 12, 2},
+                                    {17, 13, 2, 11},
+                                    {64, 48, 16, 16},
+                                    {5, 40, 2, 20},
+                                    {2, 2, 1, 1},
                                     // Wide overlaps, where weights and divisors are large.
-                                    {140001, 3, 70000, 2}, {3, 100001, 1, 50000}};
+                                    {140001, 3, 70000, 2},
+                                    {3, 100001, 1, 50000}};
     std::mt19937 random(7);
     for (const TileParameters& p : cases) {
         const int32_t ss = row_stride(p.W), ts = row_stride(p.W - p.X);
         std::vector<uint8_t> src(static_cast<size_t>(ss * p.H));
-        for (auto& b : src) b = static_cast<uint8_t>(random());
+        for (auto& b : src)
+            b = static_cast<uint8_t>(random());
         std::vector<uint8_t> tile(static_cast<size_t>(ts * (p.H - p.Y)) + 8, 0xA5);
         blend_tile(src.data(), ss, p, tile.data(), ts);
         for (int32_t i = 1; i <= p.H - p.Y; ++i) {
@@ -97,7 +120,8 @@ TEST(BlendTile, MatchesTheRuleForEveryByte) {
                 }
             }
         }
-        for (size_t b = tile.size() - 8; b < tile.size(); ++b) EXPECT_EQ(tile[b], 0xA5);
+        for (size_t b = tile.size() - 8; b < tile.size(); ++b)
+            EXPECT_EQ(tile[b], 0xA5);
     }
 }
 
@@ -109,7 +133,8 @@ TEST(BlendTile, OverlapsOfOneCopyTheSourceAndFourGivesQuarterSteps) {
     const int32_t ss = row_stride(8), ts = row_stride(4);
     std::vector<uint8_t> src(static_cast<size_t>(ss * 3), 0);
     for (int32_t r = 0; r < 3; ++r) {
-        for (int32_t b = 12; b < 24; ++b) src[static_cast<size_t>(r * ss + b)] = 200;
+        for (int32_t b = 12; b < 24; ++b)
+            src[static_cast<size_t>(r * ss + b)] = 200;
     }
     std::vector<uint8_t> tile(static_cast<size_t>(ts * 2));
     blend_tile(src.data(), ss, p, tile.data(), ts);
@@ -121,7 +146,8 @@ TEST(BlendTile, OverlapsOfOneCopyTheSourceAndFourGivesQuarterSteps) {
 
     const TileParameters copy{6, 3, 1, 1};
     std::vector<uint8_t> six(static_cast<size_t>(row_stride(6) * 3));
-    for (size_t b = 0; b < six.size(); ++b) six[b] = static_cast<uint8_t>(b * 7);
+    for (size_t b = 0; b < six.size(); ++b)
+        six[b] = static_cast<uint8_t>(b * 7);
     std::vector<uint8_t> plain(static_cast<size_t>(row_stride(5) * 2));
     blend_tile(six.data(), row_stride(6), copy, plain.data(), row_stride(5));
     for (int32_t r = 0; r < 2; ++r) {

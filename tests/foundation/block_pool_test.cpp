@@ -56,10 +56,12 @@ TEST(BlockPool, RewindServesTheSameAddressesWithoutNewBlocks) {
     pool.init(kBlock);
     const int32_t sizes[] = {100, 3000, 2000, 1, kUsable, 5};
     std::vector<std::byte*> first_run;
-    for (int32_t n : sizes) first_run.push_back(pool.allocate(n));
+    for (int32_t n : sizes)
+        first_run.push_back(pool.allocate(n));
     const int32_t blocks = pool.block_count();
     pool.rewind();
-    for (size_t i = 0; i < std::size(sizes); ++i) EXPECT_EQ(pool.allocate(sizes[i]), first_run[i]);
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        EXPECT_EQ(pool.allocate(sizes[i]), first_run[i]);
     EXPECT_EQ(pool.block_count(), blocks);
 }
 

@@ -17,10 +17,11 @@ using testing::thrown_by;
 
 TEST(ErrorCollector, RepeatsAreCountedInTheCaption) {
     ShownBoxes boxes;
-    for (int i = 0; i < 5; ++i) error_collector().collect("Неверный формат", "BMP");
+    for (int i = 0; i < 5; ++i)
+        error_collector().collect("Неверный формат", "BMP");
     error_collector().collect("Неверный формат", "IMG");
     EXPECT_EQ(boxes.report(), (std::vector<Box>{{"Ошибка (IMG)", "Неверный формат"},
-                                                 {"Ошибка (BMP) ... 5 шт", "Неверный формат"}}));
+                                                {"Ошибка (BMP) ... 5 шт", "Неверный формат"}}));
 }
 
 TEST(ErrorCollector, SystemCodesAndMessagesNeverMergeAndShowNewestFirst) {
@@ -51,7 +52,8 @@ TEST(ErrorCollector, EmptyErrorShowsNothingAndReportEmptiesTheCollector) {
 TEST(ErrorCollector, LongTextsAreCutToFitWithoutSplittingACharacter) {
     ShownBoxes boxes;
     std::string message;
-    while (message.size() < 300) message += "ж";  // two bytes each
+    while (message.size() < 300)
+        message += "ж";  // two bytes each
     const std::string tag(40, 'T');
     error_collector().collect(message.c_str(), tag.c_str());
     error_collector().collect(message.c_str(), tag.c_str());
@@ -64,8 +66,10 @@ TEST(ErrorCollector, LongTextsAreCutToFitWithoutSplittingACharacter) {
 TEST(ErrorCollector, ManyRecordsSpanSeveralPoolBlocksAndAllAreShown) {
     ShownBoxes boxes;
     std::vector<std::string> texts;
-    for (int i = 0; i < 40; ++i) texts.push_back("message " + std::to_string(i));
-    for (const auto& text : texts) error_collector().collect(text.c_str(), "T");
+    for (int i = 0; i < 40; ++i)
+        texts.push_back("message " + std::to_string(i));
+    for (const auto& text : texts)
+        error_collector().collect(text.c_str(), "T");
     const auto shown = boxes.report();
     ASSERT_EQ(shown.size(), texts.size());
     EXPECT_EQ(shown.front().text, texts.back());
@@ -78,7 +82,7 @@ TEST(ErrorCollector, CollectErrorsCatchesBothKinds) {
     collect_errors([] { throw_system_code(ENOMEM); });
     collect_errors([] {});
     EXPECT_EQ(boxes.report(), (std::vector<Box>{{"Системная ошибка", std::strerror(ENOMEM)},
-                                                 {"Ошибка (STACK)", "Ошибка общей цепи"}}));
+                                                {"Ошибка (STACK)", "Ошибка общей цепи"}}));
 }
 
 TEST(ErrorCollector, WithoutAPresenterTheBoxesGoToStandardError) {
@@ -89,8 +93,8 @@ TEST(ErrorCollector, WithoutAPresenterTheBoxesGoToStandardError) {
 }
 
 TEST(Errors, FormattedMessagesCarryTheirName) {
-    const auto thrown = thrown_by(
-        [] { throw_error_with_name("Файл не найден:\n\n%s", "a\\\\b", "URL"); });
+    const auto thrown =
+        thrown_by([] { throw_error_with_name("Файл не найден:\n\n%s", "a\\\\b", "URL"); });
     EXPECT_EQ(thrown, testing::error("Файл не найден:\n\na\\\\b", "URL"));
 }
 

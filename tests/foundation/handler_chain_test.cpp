@@ -11,7 +11,9 @@ using testing::error;
 using testing::thrown_by;
 
 int key_a, key_b;
-void* payload(intptr_t v) { return reinterpret_cast<void*>(v); }
+void* payload(intptr_t v) {
+    return reinterpret_cast<void*>(v);
+}
 
 std::vector<intptr_t> payloads(const HandlerChain& chain) {
     std::vector<intptr_t> result;

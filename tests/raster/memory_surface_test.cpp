@@ -55,8 +55,7 @@ TEST(MemorySurface, FreedOrEmptyKeepsItsSizeButHasNoPixels) {
     EXPECT_EQ(s.get_size(), (Size{4, 4}));
     EXPECT_FALSE(s.valid());
     MemorySurface other(Rgb24, 4, 4);
-    EXPECT_EQ(thrown_by([&] { other.blit(0, 0, s, 0, 0, -1, -1, false); }),
-              testing::empty_error());
+    EXPECT_EQ(thrown_by([&] { other.blit(0, 0, s, 0, 0, -1, -1, false); }), testing::empty_error());
     testing::ShownBoxes boxes;
     EXPECT_EQ(boxes.report().size(), 1u);
 }
@@ -77,12 +76,15 @@ TEST(MemorySurface, ReshapeReplacesThePixelsAndRefusesBadShapes) {
 TEST(MemorySurface, KeyedBlitFromAMemorySurfaceCopiesEverything) {
     MemorySurface src(Rgb24, 2, 1);
     uint8_t* p = src.lock();
-    for (int i = 0; i < 8; ++i) p[i] = 0;  // black, the usual key colour
+    for (int i = 0; i < 8; ++i)
+        p[i] = 0;  // black, the usual key colour
     MemorySurface dst(Rgb24, 2, 1);
     uint8_t* q = dst.lock();
-    for (int i = 0; i < 8; ++i) q[i] = 0x55;
+    for (int i = 0; i < 8; ++i)
+        q[i] = 0x55;
     dst.blit(0, 0, src, 0, 0, -1, -1, true);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(q[i], 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(q[i], 0);
 }
 
 }  // namespace

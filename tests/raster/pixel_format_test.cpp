@@ -24,9 +24,8 @@ TEST(PixelFormat, StridesAndSizes) {
         int32_t width, height, stride, size;
     };
     const Case cases[] = {
-        {Rgb24, 1, 1, 4, 4},    {Rgb24, 4, 2, 12, 24}, {Rgb24, 5, 3, 16, 48},
-        {Rgb565, 1, 1, 4, 4},   {Rgb565, 2, 1, 4, 4},  {Rgb555, 3, 5, 8, 40},
-        {Rgb24, 0, 9, 0, 0},
+        {Rgb24, 1, 1, 4, 4},  {Rgb24, 4, 2, 12, 24}, {Rgb24, 5, 3, 16, 48}, {Rgb565, 1, 1, 4, 4},
+        {Rgb565, 2, 1, 4, 4}, {Rgb555, 3, 5, 8, 40}, {Rgb24, 0, 9, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stride(c.format, c.width), c.stride) << c.width;
@@ -108,10 +107,10 @@ TEST(ConvertPixel, Table) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {0x00FF8040, Rgb565, Rgb24, 0xFC08},   {0xFC08, Rgb24, Rgb565, 0x00F88040},
-        {0xFFFF, Rgb24, Rgb565, 0x00F8FCF8},   {0x7FFF, Rgb24, Rgb555, 0x00F8F8F8},
-        {0x00FF8040, Rgb555, Rgb24, 0x7E08},   {0x7FFF, Rgb565, Rgb555, 0xFFDF},
-        {0xFFFF, Rgb555, Rgb565, 0x7FFF},      {0x123456, Rgb24, Rgb24, 0x123456},
+        {0x00FF8040, Rgb565, Rgb24, 0xFC08}, {0xFC08, Rgb24, Rgb565, 0x00F88040},
+        {0xFFFF, Rgb24, Rgb565, 0x00F8FCF8}, {0x7FFF, Rgb24, Rgb555, 0x00F8F8F8},
+        {0x00FF8040, Rgb555, Rgb24, 0x7E08}, {0x7FFF, Rgb565, Rgb555, 0xFFDF},
+        {0xFFFF, Rgb555, Rgb565, 0x7FFF},    {0x123456, Rgb24, Rgb24, 0x123456},
         {77, kInvalid, kInvalid, 77},
     };
     for (const Case& c : cases) {
@@ -122,9 +121,15 @@ TEST(ConvertPixel, Table) {
 }
 
 // The display format is cached for the process, so each case runs in a child process.
-PixelFormat probe_565() { return Rgb565; }
-PixelFormat probe_555() { return Rgb555; }
-PixelFormat probe_failing() { throw_error("Неверный формат", "BMP"); }
+PixelFormat probe_565() {
+    return Rgb565;
+}
+PixelFormat probe_555() {
+    return Rgb555;
+}
+PixelFormat probe_failing() {
+    throw_error("Неверный формат", "BMP");
+}
 
 TEST(ScreenFormatDeathTest, ProbedOnceAndCached) {
     EXPECT_EXIT(

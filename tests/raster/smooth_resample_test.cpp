@@ -25,7 +25,7 @@ uint32_t step_of(int32_t dn, int32_t sn) {
 }
 
 class ReferenceResample {
-public:
+  public:
     ReferenceResample(TestSurface& src, Rect s, Size d)
         : src_(src), s_(s), d_(d), xstep_(step_of(d.width, s.width)), acc_(3 * d.width) {}
 
@@ -70,7 +70,7 @@ public:
         return rows;
     }
 
-private:
+  private:
     uint8_t channel(int32_t x, int32_t y, int c) {
         uint32_t v = src_.pixel(s_.x + x, s_.y + y);
         if (src_.get_format() != Rgb24) {
@@ -105,7 +105,8 @@ private:
             uint32_t capacity = kOne;
             uint32_t partial[3] = {0, 0, 0};
             while (d < capacity) {
-                for (int ch = 0; ch < 3; ++ch) partial[ch] += channel(s, r, ch) * (d >> 8);
+                for (int ch = 0; ch < 3; ++ch)
+                    partial[ch] += channel(s, r, ch) * (d >> 8);
                 capacity -= d;
                 s = std::min(s + 1, s_.width - 1);
                 d = xstep_;
@@ -153,9 +154,12 @@ uint32_t stored(PixelFormat format, const uint32_t* acc) {
 void fill_random(TestSurface& s, uint32_t seed) {
     std::mt19937 random(seed);
     const Size size = s.get_size();
-    const uint32_t mask = s.get_format() == Rgb24 ? 0xFFFFFF : s.get_format() == Rgb565 ? 0xFFFF : 0x7FFF;
+    const uint32_t mask = s.get_format() == Rgb24    ? 0xFFFFFF
+                          : s.get_format() == Rgb565 ? 0xFFFF
+                                                     : 0x7FFF;
     for (int32_t y = 0; y < size.height; ++y) {
-        for (int32_t x = 0; x < size.width; ++x) s.set_pixel(x, y, static_cast<uint32_t>(random()) & mask);
+        for (int32_t x = 0; x < size.width; ++x)
+            s.set_pixel(x, y, static_cast<uint32_t>(random()) & mask);
     }
 }
 
@@ -163,9 +167,10 @@ TEST(SmoothResample, MatchesThePerPixelWalk) {
     struct Case {
         int32_t sw, sh, dw, dh;
     };
-    const Case cases[] = {{2, 1, 1, 1},    {1, 1, 5, 4},   {2, 1, 3, 1},    {3, 3, 2, 2},
-                          {7, 5, 3, 9},    {100, 37, 33, 80}, {64, 64, 64, 17}, {13, 1, 200, 3},
-                          {1000, 3, 7, 2}, {5, 200, 5, 1},  {9, 9, 10, 10},  {257, 129, 256, 130}};
+    const Case cases[] = {{2, 1, 1, 1},     {1, 1, 5, 4},    {2, 1, 3, 1},
+                          {3, 3, 2, 2},     {7, 5, 3, 9},    {100, 37, 33, 80},
+                          {64, 64, 64, 17}, {13, 1, 200, 3}, {1000, 3, 7, 2},
+                          {5, 200, 5, 1},   {9, 9, 10, 10},  {257, 129, 256, 130}};
     for (PixelFormat format : {Rgb24, Rgb565, Rgb555}) {
         for (const Case& c : cases) {
             // Both rectangles sit inside larger surfaces, away from the origin.
@@ -181,7 +186,8 @@ TEST(SmoothResample, MatchesThePerPixelWalk) {
             for (int32_t y = 0; y < c.dh; ++y) {
                 for (int32_t x = 0; x < c.dw; ++x) {
                     ASSERT_EQ(dst.pixel(d.x + x, d.y + y),
-                              stored(format, &expected[static_cast<size_t>(y)][3 * static_cast<size_t>(x)]))
+                              stored(format,
+                                     &expected[static_cast<size_t>(y)][3 * static_cast<size_t>(x)]))
                         << static_cast<int>(format) << ": " << c.sw << "x" << c.sh << " -> " << c.dw
                         << "x" << c.dh << " at " << x << "," << y;
                 }
@@ -195,11 +201,13 @@ TEST(SmoothResample, MatchesThePerPixelWalk) {
 
 std::vector<uint32_t> resample_row(std::vector<uint32_t> pixels, int32_t dw) {
     TestSurface src(Rgb24, static_cast<int32_t>(pixels.size()), 1);
-    for (size_t i = 0; i < pixels.size(); ++i) src.set_pixel(static_cast<int32_t>(i), 0, pixels[i]);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        src.set_pixel(static_cast<int32_t>(i), 0, pixels[i]);
     TestSurface dst(Rgb24, dw, 1);
     dst.raw_stretch_smooth(0, 0, dw, 1, src, 0, 0, static_cast<int32_t>(pixels.size()), 1);
     std::vector<uint32_t> out;
-    for (int32_t x = 0; x < dw; ++x) out.push_back(dst.pixel(x, 0));
+    for (int32_t x = 0; x < dw; ++x)
+        out.push_back(dst.pixel(x, 0));
     return out;
 }
 
@@ -244,13 +252,15 @@ TEST(SmoothResample, FullIntensityStaysFullIn16Bits) {
     for (auto [format, white] : {std::pair{Rgb565, 0xFFFFu}, std::pair{Rgb555, 0x7FFFu}}) {
         TestSurface src(format, 3, 3);
         for (int32_t y = 0; y < 3; ++y) {
-            for (int32_t x = 0; x < 3; ++x) src.set_pixel(x, y, white);
+            for (int32_t x = 0; x < 3; ++x)
+                src.set_pixel(x, y, white);
         }
         for (Size size : {Size{2, 2}, Size{7, 5}, Size{2, 6}}) {
             TestSurface dst(format, size.width, size.height);
             dst.raw_stretch_smooth(0, 0, size.width, size.height, src, 0, 0, 3, 3);
             for (int32_t y = 0; y < size.height; ++y) {
-                for (int32_t x = 0; x < size.width; ++x) EXPECT_EQ(dst.pixel(x, y), white);
+                for (int32_t x = 0; x < size.width; ++x)
+                    EXPECT_EQ(dst.pixel(x, y), white);
             }
         }
     }

@@ -33,8 +33,8 @@ TestSurface expected_blit(const BlitCase& c, TestSurface& src) {
             const int64_t i = tx - int64_t{c.dx}, j = ty - int64_t{c.dy};
             if (i >= 0 && j >= 0 && i < w && j < h && sx + i < c.src.width &&
                 sy + j < c.src.height) {
-                out.set_pixel(tx, ty, src.pixel(static_cast<int32_t>(sx + i),
-                                                static_cast<int32_t>(sy + j)));
+                out.set_pixel(
+                    tx, ty, src.pixel(static_cast<int32_t>(sx + i), static_cast<int32_t>(sy + j)));
             }
         }
     }
@@ -97,7 +97,8 @@ TEST(SurfaceBlit, KeyedCopyLeavesKeyPixelsOut) {
         src.set_pixel(2, 0, key | 0x10000 * (format == Rgb24));
         src.set_key(key);
         TestSurface dst(format, 3, 1);
-        for (int32_t x = 0; x < 3; ++x) dst.set_pixel(x, 0, 0x7777);
+        for (int32_t x = 0; x < 3; ++x)
+            dst.set_pixel(x, 0, 0x7777);
         dst.blit(0, 0, src, 0, 0, -1, -1, true);
         EXPECT_EQ(dst.pixel(0, 0), 0x7777u);
         EXPECT_EQ(dst.pixel(1, 0), 0x000103u);

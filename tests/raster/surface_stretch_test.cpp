@@ -14,13 +14,15 @@ using testing::thrown_by;
 // A one-row source whose pixel values are their column numbers.
 TestSurface numbered_row(PixelFormat format, int32_t width) {
     TestSurface s(format, width, 1);
-    for (int32_t x = 0; x < width; ++x) s.set_pixel(x, 0, static_cast<uint32_t>(x + 1));
+    for (int32_t x = 0; x < width; ++x)
+        s.set_pixel(x, 0, static_cast<uint32_t>(x + 1));
     return s;
 }
 
 std::vector<uint32_t> row_of(const TestSurface& s, int32_t y = 0) {
     std::vector<uint32_t> values;
-    for (int32_t x = 0; x < s.get_size().width; ++x) values.push_back(s.pixel(x, y));
+    for (int32_t x = 0; x < s.get_size().width; ++x)
+        values.push_back(s.pixel(x, y));
     return values;
 }
 
@@ -60,8 +62,10 @@ TEST(SurfaceStretch, ClippedDestinationShowsTheMatchingPartOfTheSource) {
     TestSurface src = numbered_row(Rgb24, 100);
     TestSurface dst(Rgb24, 50, 1);
     dst.stretch(-25, 0, 50, 1, src, 0, 0, -1, -1, false);
-    for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(dst.pixel(i, 0), static_cast<uint32_t>(51 + 2 * i));
-    for (int32_t i = 25; i < 50; ++i) EXPECT_EQ(dst.pixel(i, 0), 0u);
+    for (int32_t i = 0; i < 25; ++i)
+        EXPECT_EQ(dst.pixel(i, 0), static_cast<uint32_t>(51 + 2 * i));
+    for (int32_t i = 25; i < 50; ++i)
+        EXPECT_EQ(dst.pixel(i, 0), 0u);
 }
 
 TEST(SurfaceStretch, RectanglesCutOnBothSidesStayInStep) {
@@ -70,13 +74,16 @@ TEST(SurfaceStretch, RectanglesCutOnBothSidesStayInStep) {
     TestSurface src = numbered_row(Rgb24, 10);
     TestSurface dst(Rgb24, 60, 1);
     dst.stretch(0, 0, 100, 1, src, -5, 0, 10, 1, false);
-    for (int32_t i = 0; i < 50; ++i) EXPECT_EQ(dst.pixel(i, 0), 0u) << i;
-    for (int32_t i = 50; i < 60; ++i) EXPECT_EQ(dst.pixel(i, 0), 1u) << i;
+    for (int32_t i = 0; i < 50; ++i)
+        EXPECT_EQ(dst.pixel(i, 0), 0u) << i;
+    for (int32_t i = 50; i < 60; ++i)
+        EXPECT_EQ(dst.pixel(i, 0), 1u) << i;
     EXPECT_TRUE(dst.guard_intact());
 
     TestSurface wide(Rgb24, 60, 1);
     wide.stretch(0, 0, 100, 1, src, -5, 0, 10, 1, true);
-    for (int32_t i = 50; i < 60; ++i) EXPECT_EQ(wide.pixel(i, 0), 1u) << i;
+    for (int32_t i = 50; i < 60; ++i)
+        EXPECT_EQ(wide.pixel(i, 0), 1u) << i;
 }
 
 TEST(SurfaceStretch, EqualClippedExtentsCopyAndConvert) {

@@ -47,12 +47,14 @@ void TestSurface::set_pixel(int32_t x, int32_t y, uint32_t value) {
 
 uint32_t TestSurface::coordinate_value(PixelFormat format, int32_t x, int32_t y) {
     const auto v = static_cast<uint32_t>((x + 1) * 131 + (y + 1) * 7919);
-    return format == PixelFormat::Rgb24 ? v & 0xFFFFFF : v & (format == PixelFormat::Rgb555 ? 0x7FFF : 0xFFFF);
+    return format == PixelFormat::Rgb24 ? v & 0xFFFFFF
+                                        : v & (format == PixelFormat::Rgb555 ? 0x7FFF : 0xFFFF);
 }
 
 void TestSurface::fill_with_coordinates() {
     for (int32_t y = 0; y < height_; ++y) {
-        for (int32_t x = 0; x < width_; ++x) set_pixel(x, y, coordinate_value(format_, x, y));
+        for (int32_t x = 0; x < width_; ++x)
+            set_pixel(x, y, coordinate_value(format_, x, y));
     }
 }
 

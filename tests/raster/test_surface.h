@@ -11,7 +11,7 @@ namespace tilomat::testing {
 // A raster in a vector that counts its locks, can refuse to be locked, and can carry a key
 // colour. Pixels are set and read by picture coordinates (top-left origin).
 class TestSurface : public Surface {
-public:
+  public:
     TestSurface(PixelFormat format, int32_t width, int32_t height);
 
     Size get_size() const override { return {width_, height_}; }
@@ -34,7 +34,7 @@ public:
     // Bytes after the last row, which no operation may touch.
     bool guard_intact() const;
 
-private:
+  private:
     size_t offset(int32_t x, int32_t y) const;
 
     PixelFormat format_;

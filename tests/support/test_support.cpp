@@ -23,9 +23,13 @@ Thrown error(const std::string& message, const std::string& tag) {
     return {Thrown::Kind::Error, message, tag, 0};
 }
 
-Thrown system_code(SystemCode code) { return {Thrown::Kind::Code, {}, {}, code}; }
+Thrown system_code(SystemCode code) {
+    return {Thrown::Kind::Code, {}, {}, code};
+}
 
-Thrown empty_error() { return error("<null>", "<null>"); }
+Thrown empty_error() {
+    return error("<null>", "<null>");
+}
 
 void PrintTo(const Thrown& thrown, std::ostream* out) {
     switch (thrown.kind) {

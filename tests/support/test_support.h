@@ -36,7 +36,7 @@ void PrintTo(const Box& box, std::ostream* out);
 
 // Records every box the collector shows while it lives, and leaves the collector empty.
 class ShownBoxes {
-public:
+  public:
     ShownBoxes();
     ~ShownBoxes();
     ShownBoxes(const ShownBoxes&) = delete;
@@ -45,13 +45,13 @@ public:
     // Runs the collector's report and returns what it showed.
     std::vector<Box> report();
 
-private:
+  private:
     std::vector<Box> boxes_;
 };
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -60,7 +60,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -1,0 +1,173 @@
+#include "streams/file_memory.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace tilomat {
+namespace {
+
+using testing::error;
+using testing::TempDir;
+using testing::thrown_by;
+
+constexpr uint32_t kReadWrite = kGenericRead | kGenericWrite;
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+TEST(FileMemory, OpenModes) {
+    TempDir dir;
+    const std::string missing = dir.file("missing.bin");
+    EXPECT_EQ(thrown_by([&] { FileMemory f(missing, kOpenExisting, kGenericRead, 0, 0); }),
+              error("Не удалось создать/открыть файл:\n\n" + missing, "FMEM"));
+    {
+        FileMemory created(missing, kOpenAlways, kReadWrite, kRandomAccess, 0);
+        EXPECT_TRUE(created.valid());
+        EXPECT_EQ(created.size(), 0);
+    }
+    write_file(dir.file("old.bin"), "old content");
+    {
+        FileMemory kept(dir.file("old.bin"), kOpenAlways, kReadWrite, 0, 0);
+        EXPECT_EQ(kept.size(), 11);
+    }
+    {
+        FileMemory replaced(dir.file("old.bin"), kCreateAlways, kReadWrite, 0, 0);
+        EXPECT_EQ(replaced.size(), 0);
+    }
+    FileMemory f;
+    EXPECT_EQ(thrown_by([&] { f.open(dir.file("x"), 3, kReadWrite, 0, 0); }),
+              error("Некорректная работа с объектом памяти", "MEM"));
+    EXPECT_EQ(thrown_by([&] { f.open(dir.path(), kOpenExisting, kGenericRead, 0, 0); }),
+              error("Не удалось создать/открыть файл:\n\n" + dir.path(), "FMEM"));
+    EXPECT_FALSE(f.valid());
+}
+
+TEST(FileMemory, ClosedFileRefusesEverythingButSizeValidUnlockAndClose) {
+    FileMemory f;
+    const auto misuse = error("Некорректная работа с объектом памяти", "MEM");
+    char byte = 0;
+    EXPECT_EQ(f.size(), 0);
+    f.unlock();
+    f.close();
+    EXPECT_EQ(thrown_by([&] { f.lock(); }), misuse);
+    EXPECT_EQ(thrown_by([&] { f.pin(); }), misuse);
+    EXPECT_EQ(thrown_by([&] { f.resize(1); }), misuse);
+    EXPECT_EQ(thrown_by([&] { f.read(&byte, 0, 1); }), misuse);
+    EXPECT_EQ(thrown_by([&] { f.write(&byte, 0, 1); }), misuse);
+}
+
+TEST(FileMemory, PositionedWritesGrowTheFileAndReadsStopAtItsEnd) {
+    TempDir dir;
+    const std::string path = dir.file("data.bin");
+    {
+        FileMemory f(path, kCreateAlways, kReadWrite, kRandomAccess | kArchive, 0);
+        f.write("0123456789", 0, 10);
+        EXPECT_EQ(f.size(), 10);
+        EXPECT_EQ(f.map_count(), 0);
+        char last = 0;
+        f.read(&last, 9, 1);
+        EXPECT_EQ(last, '9');
+        char two[2];
+        EXPECT_EQ(thrown_by([&] { f.read(two, 9, 2); }),
+                  error("Не удалось прочитать данные", "MEM"));
+    }
+    EXPECT_EQ(read_file(path), "0123456789");
+}
+
+TEST(FileMemory, MappingIsCountedAndBlocksResizing) {
+    TempDir dir;
+    const std::string path = dir.file("data.bin");
+    write_file(path, "abcdef");
+    FileMemory f(path, kOpenExisting, kReadWrite, 0, 0);
+    uint8_t* p = f.lock();
+    EXPECT_EQ(f.lock(), p);
+    EXPECT_EQ(f.map_count(), 2);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(p), 6), "abcdef");
+
+    const auto locked = error("Попытка изменить заблокированный объект", "MEM");
+    EXPECT_EQ(thrown_by([&] { f.write("XYZ", 5, 3); }), locked);
+    EXPECT_EQ(thrown_by([&] { f.resize(2); }), locked);
+    f.write("XY", 1, 2);  // inside the file: through the mapping
+    EXPECT_EQ(p[1], 'X');
+
+    f.unlock();
+    EXPECT_EQ(f.map_count(), 1);
+    f.unlock();
+    EXPECT_EQ(f.map_count(), 0);
+    f.resize(3);
+    EXPECT_EQ(f.size(), 3);
+    f.close();
+    EXPECT_EQ(read_file(path), "aXY");
+}
+
+TEST(FileMemory, EmptyFileLocksToNullAndReadOnlyMappingsTakeNoWrites) {
+    TempDir dir;
+    write_file(dir.file("empty"), "");
+    FileMemory empty(dir.file("empty"), kOpenExisting, kGenericRead, 0, 0);
+    EXPECT_EQ(empty.lock(), nullptr);
+    EXPECT_EQ(empty.map_count(), 1);
+    empty.unlock();
+    EXPECT_EQ(empty.map_count(), 0);
+
+    write_file(dir.file("ro"), "abc");
+    FileMemory ro(dir.file("ro"), kOpenExisting, kGenericRead, kSequentialScan, 0);
+    ro.lock();
+    EXPECT_EQ(thrown_by([&] { ro.write("x", 0, 1); }),
+              error("Некорректная работа с объектом памяти", "MEM"));
+    ro.unlock();
+    EXPECT_EQ(thrown_by([&] { ro.write("x", 0, 1); }).kind, testing::Thrown::Kind::Code);
+    EXPECT_EQ(read_file(dir.file("ro")), "abc");
+
+    FileMemory write_only(dir.file("wo"), kCreateAlways, kGenericWrite, 0, 0);
+    EXPECT_EQ(thrown_by([&] { write_only.lock(); }),
+              error("Некорректная работа с объектом памяти", "MEM"));
+}
+
+TEST(FileMemory, AFileOpenWithoutSharingCannotBeOpenedAgainNorCut) {
+    TempDir dir;
+    const std::string path = dir.file("source.bmp");
+    write_file(path, "precious");
+    const auto refused = error("Не удалось создать/открыть файл:\n\n" + path, "FMEM");
+    {
+        FileMemory source(path, kOpenExisting, kGenericRead, kSequentialScan, kShareNone);
+        source.lock();
+        EXPECT_EQ(thrown_by([&] { FileMemory again(path, kOpenExisting, kGenericRead, 0, 0); }),
+                  refused);
+        EXPECT_EQ(thrown_by([&] { FileMemory cut(path, kCreateAlways, kReadWrite, 0, 0); }),
+                  refused);
+        // Another process is kept out as well.
+        const pid_t child = fork();
+        if (child == 0) {
+            try {
+                FileMemory other(path, kOpenExisting, kGenericRead, 0, 0);
+            } catch (const c_err_s&) {
+                _exit(0);
+            }
+            _exit(1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        source.unlock();
+    }
+    EXPECT_EQ(read_file(path), "precious");
+    FileMemory after(path, kOpenExisting, kGenericRead, 0, 0);
+    EXPECT_EQ(after.size(), 8);
+}
+
+}  // namespace
+}  // namespace tilomat
