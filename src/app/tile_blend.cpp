@@ -25,30 +25,34 @@ std::optional<int32_t> parse_int(const std::string& text) {
     return static_cast<int32_t>(value);
 }
 
-std::optional<TileParameters> read_tile_parameters(const TileInput& input) {
+std::optional<TileParameters> read_tile_parameters(const TileInput& input, TileField* broken) {
+    const auto fail = [broken](TileField field) -> std::optional<TileParameters> {
+        if (broken != nullptr) *broken = field;
+        return std::nullopt;
+    };
     TileParameters p;
     if (input.size_from_source) {
         p.W = input.source_width;
         p.H = input.source_height;
     } else {
         const auto w = parse_int(input.width_text);
-        if (!w || *w <= 0) return std::nullopt;
+        if (!w || *w <= 0) return fail(TileField::Width);
         const auto h = parse_int(input.height_text);
-        if (!h || *h <= 0) return std::nullopt;
+        if (!h || *h <= 0) return fail(TileField::Height);
         p.W = *w;
         p.H = *h;
     }
     const auto x = parse_int(input.overlap_x_text);
-    if (!x || *x <= 0 || *x >= p.W) return std::nullopt;
+    if (!x || *x <= 0 || *x >= p.W) return fail(TileField::OverlapX);
     p.X = *x;
     if (input.overlap_y_equal) {
         p.Y = p.X;
     } else {
         const auto y = parse_int(input.overlap_y_text);
-        if (!y || *y <= 0) return std::nullopt;
+        if (!y || *y <= 0) return fail(TileField::OverlapY);
         p.Y = *y;
     }
-    if (p.Y >= p.H) return std::nullopt;
+    if (p.Y >= p.H) return fail(TileField::OverlapY);
     return p;
 }
 

@@ -32,8 +32,13 @@ struct TileParameters {
 // that does not fit 32 bits is no number.
 std::optional<int32_t> parse_int(const std::string& text);
 
-// Checks the input by the tile rules; nothing when a rule fails.
-std::optional<TileParameters> read_tile_parameters(const TileInput& input);
+// The field whose rule failed.
+enum class TileField { Width, Height, OverlapX, OverlapY };
+
+// Checks the input by the tile rules, in order; nothing when a rule fails, and then `broken`
+// (when given) names the field of the first rule that failed.
+std::optional<TileParameters> read_tile_parameters(const TileInput& input,
+                                                   TileField* broken = nullptr);
 
 // Blends the (W - X) x (H - Y) tile from a W x H source. Both buffers are 24-bit rows, bottom-up,
 // with the given strides.

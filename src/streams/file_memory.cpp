@@ -82,6 +82,12 @@ void FileMemory::close() {
     if (::close(fd) != 0) throw_system_error();
 }
 
+void FileMemory::flush() {
+    require_open();
+    if (address_ != nullptr && msync(address_, mapped_bytes_, MS_SYNC) != 0) throw_system_error();
+    if (fdatasync(fd_) != 0) throw_system_error();
+}
+
 void FileMemory::require_open() const {
     if (fd_ < 0) misuse();
 }

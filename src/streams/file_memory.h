@@ -36,6 +36,8 @@ class FileMemory : public MemoryObject {
     void open(const std::string& name, int32_t mode, uint32_t access, uint32_t flags,
               uint32_t share);
     void close();
+    // Waits until the file's bytes are on the disk.
+    void flush();
 
     bool valid() const override { return fd_ >= 0; }
     int32_t size() const override;

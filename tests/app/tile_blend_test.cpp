@@ -39,6 +39,7 @@ TEST(ReadTileParameters, Rules) {
         const char* name;
         TileInput in;
         std::optional<TileParameters> expected;
+        TileField broken = TileField::Width;  // for failures: the field whose rule failed
     };
     TileInput from_source = input("junk", "junk", "20", "junk");
     from_source.size_from_source = true;
@@ -50,15 +51,16 @@ TEST(ReadTileParameters, Rules) {
         {"source size and equal overlaps", from_source, TileParameters{640, 480, 20, 20}},
         {"digits then letters", input("120abc", "80", "1", "1"), TileParameters{120, 80, 1, 1}},
         {"largest overlaps", input("5", "4", "4", "3"), TileParameters{5, 4, 4, 3}},
-        {"negative width", input(" -100", "80", "10", "20"), std::nullopt},
-        {"zero height", input("100", "0", "10", "20"), std::nullopt},
-        {"non-numeric width", input("wide", "80", "10", "20"), std::nullopt},
-        {"X equal to W", input("100", "80", "100", "20"), std::nullopt},
-        {"X zero", input("100", "80", "0", "20"), std::nullopt},
-        {"Y negative", input("100", "80", "10", "-1"), std::nullopt},
-        {"Y equal to H", input("100", "80", "10", "80"), std::nullopt},
-        {"equal overlap reaching H", y_equal, std::nullopt},
-        {"width too large for 32 bits", input("4294967396", "80", "10", "20"), std::nullopt},
+        {"negative width", input(" -100", "80", "10", "20"), std::nullopt, TileField::Width},
+        {"zero height", input("100", "0", "10", "20"), std::nullopt, TileField::Height},
+        {"non-numeric width", input("wide", "80", "10", "20"), std::nullopt, TileField::Width},
+        {"X equal to W", input("100", "80", "100", "20"), std::nullopt, TileField::OverlapX},
+        {"X zero", input("100", "80", "0", "20"), std::nullopt, TileField::OverlapX},
+        {"Y negative", input("100", "80", "10", "-1"), std::nullopt, TileField::OverlapY},
+        {"Y equal to H", input("100", "80", "10", "80"), std::nullopt, TileField::OverlapY},
+        {"equal overlap reaching H", y_equal, std::nullopt, TileField::OverlapY},
+        {"width too large for 32 bits", input("4294967396", "80", "10", "20"), std::nullopt,
+         TileField::Width},
     };
     for (const Case& c : cases)
         EXPECT_EQ(read_tile_parameters(c.in), c.expected) << c.name;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "images/image.h"
+#include "streams/memory_object.h"
+
+namespace tilomat {
+
+// The current source picture with everything opened to read it. Ownership runs one way: the
+// image may show the wrapped image, both read the data, and the data belongs to the opened file;
+// release destroys them in that order.
+class SourcePicture {
+  public:
+    SourcePicture() = default;
+    SourcePicture(const SourcePicture&) = delete;
+    SourcePicture& operator=(const SourcePicture&) = delete;
+    ~SourcePicture() { release(); }
+
+    // Opens the named source; its errors pass on and leave no source.
+    void load(const std::string& name);
+    // Makes the source a raster the tile can be blended from: 24 bits on its Surface side. A
+    // 16-bit source is copied into memory and its file let go.
+    void make_tile_source();
+    void release();
+
+    Image* image() const { return image_.get(); }
+
+  private:
+    std::unique_ptr<MemoryObject> data_;
+    std::unique_ptr<Image> image_;
+};
+
+}  // namespace tilomat

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+#include "app/tile_blend.h"
+#include "images/image.h"
+#include "raster/memory_surface.h"
+
+namespace tilomat {
+
+// The pictures the tile is made from and into: the current source (24-bit on its Surface side),
+// the source scaled to the requested size (kept for the next generation with the same size), and
+// the tile itself.
+struct TileSurfaces {
+    Image* source_image = nullptr;
+    MemorySurface scaled_source;
+    Size scaled_size;
+    MemorySurface tile_surface;
+    bool tile_valid = false;
+    // Asks the preview window to repaint; empty while there is none.
+    std::function<void()> repaint_preview;
+
+    // Blends the tile of frame 0 of the source for valid parameters and marks it valid.
+    void generate_tile(const TileParameters& p);
+};
+
+}  // namespace tilomat

@@ -1,0 +1,119 @@
+#include "images/bmp_image.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "foundation/errors.h"
+#include "raster/pixel_format.h"
+
+namespace tilomat {
+
+namespace {
+
+[[noreturn]] void bad_file() {
+    throw_error("Неверный формат", "IMG");
+}
+
+uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store16(uint8_t* p, uint16_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
+void store32(uint8_t* p, uint32_t v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Reads the file in stages: the file header, the info header, then the place of the pixel rows,
+// which must lie wholly inside the file.
+struct BmpLayout {
+    PixelFormat format;
+    int32_t width, height, pixel_bytes, pixel_offset;
+};
+
+BmpLayout read_layout(const uint8_t* file, int32_t file_size) {
+    if (file[0] != 'B' || file[1] != 'M') bad_file();
+    DibHeader info;
+    std::memcpy(&info, file + BmpImage::kFileHeaderSize, sizeof info);
+    if (info.biPlanes != 1 || info.biWidth < 1 || info.biHeight < 1) bad_file();
+    BmpLayout layout{format_of_dib_header(info), info.biWidth, info.biHeight, 0, 0};
+    try {
+        layout.pixel_bytes = image_size(layout.format, layout.width, layout.height);
+    } catch (SystemCode) {
+        bad_file();  // rows of that size fit no file
+    }
+    // Rows start behind the headers and end within the file; anything else would read outside it.
+    const uint32_t offset = load32(file + 10);
+    if (offset < BmpImage::kFileHeaderSize + kDibInfoSize ||
+        int64_t{offset} + layout.pixel_bytes > file_size) {
+        bad_file();
+    }
+    layout.pixel_offset = static_cast<int32_t>(offset);
+    return layout;
+}
+
+}  // namespace
+
+void BmpImage::attach(MemoryObject& source) {
+    detach();
+    const int32_t file_size = source.size();
+    if (file_size < kSmallestFile) bad_file();
+    uint8_t* file = source.lock();
+    BmpLayout layout;
+    try {
+        layout = read_layout(file, file_size);
+    } catch (...) {
+        source.unlock();
+        throw;
+    }
+    format_ = layout.format;
+    width_ = layout.width;
+    height_ = layout.height;
+    pixel_bytes_ = layout.pixel_bytes;
+    pixels_ = file + layout.pixel_offset;
+    source_ = &source;
+}
+
+void BmpImage::create(MemoryObject& target, PixelFormat format, int32_t width, int32_t height) {
+    detach();
+    const int32_t pixel_bytes = image_size(format, width, height);
+    DibHeader info{};
+    const int32_t info_size = fill_dib_header(info, format, width, height)
+                                  ? static_cast<int32_t>(sizeof(DibHeader))
+                                  : kDibInfoSize;
+    const int32_t offset = kFileHeaderSize + info_size;
+    if (int64_t{offset} + pixel_bytes > INT32_MAX) throw_system_code(ENOMEM);
+    target.resize(offset + pixel_bytes);
+    width_ = width;
+    height_ = height;
+    uint8_t* file = target.lock();
+    file[0] = 'B';
+    file[1] = 'M';
+    store32(file + 2, static_cast<uint32_t>(offset + pixel_bytes));
+    store16(file + 6, 0);
+    store16(file + 8, 0);
+    store32(file + 10, static_cast<uint32_t>(offset));
+    std::memcpy(file + kFileHeaderSize, &info, static_cast<size_t>(info_size));
+    pixels_ = file + offset;
+    format_ = format;
+    pixel_bytes_ = pixel_bytes;
+    source_ = &target;
+}
+
+void BmpImage::detach() {
+    if (source_ == nullptr) return;
+    MemoryObject* source = source_;
+    source_ = nullptr;
+    pixels_ = nullptr;
+    source->unlock();
+}
+
+uint8_t* BmpImage::lock() {
+    if (source_ == nullptr) throw_error("Использование без инициализации", "BMPIMG");
+    return pixels_;
+}
+
+}  // namespace tilomat

@@ -1,0 +1,126 @@
+#include "app/save_tile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "images/bmp_image.h"
+#include "raster/memory_surface.h"
+#include "streams/file_memory.h"
+#include "support/test_support.h"
+
+namespace tilomat {
+namespace {
+
+using testing::error;
+using testing::TempDir;
+using testing::thrown_by;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+size_t files_in(const std::string& dir) {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir),
+                                             std::filesystem::directory_iterator()));
+}
+
+// A 24-bit surface with distinct pixel bytes and garbage in its row padding.
+void fill(MemorySurface& s) {
+    uint8_t* p = s.lock();
+    const Size size = s.get_size();
+    const int32_t row = stride(PixelFormat::Rgb24, size.width);
+    for (int32_t i = 0; i < s.size(); ++i) {
+        p[i] = i % row < 3 * size.width ? static_cast<uint8_t>(i * 13 + 1) : 0xEE;
+    }
+}
+
+TEST(SaveTile, WritesA24BitBmpWithZeroPaddingThatReadsBack) {
+    TempDir dir;
+    MemorySurface tile(PixelFormat::Rgb24, 5, 3);
+    fill(tile);
+    const std::string path = dir.file("tile.bmp");
+    write_file(path, "an older file of that name");
+    save_tile(path, tile);
+
+    const std::string bytes = read_file(path);
+    ASSERT_EQ(bytes.size(), 54u + 16u * 3u);
+    for (int32_t y = 0; y < 3; ++y) {
+        EXPECT_EQ(bytes.substr(54 + 16 * y + 15, 1), std::string(1, '\0')) << "padding " << y;
+    }
+    FileMemory file(path, kOpenExisting, kGenericRead, 0, 0);
+    BmpImage bmp(file);
+    EXPECT_EQ(bmp.get_size(), (Size{5, 3}));
+    const uint8_t* saved = bmp.lock();
+    const uint8_t* original = tile.lock();
+    for (int32_t y = 0; y < 3; ++y) {
+        EXPECT_EQ(std::memcmp(saved + 16 * y, original + 16 * y, 15), 0);
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(files_in(dir.path()), 1u);
+}
+
+TEST(SaveTile, AFileHeldWithoutSharingIsRefusedAndKept) {
+    TempDir dir;
+    const std::string path = dir.file("source.bmp");
+    write_file(path, "the source picture");
+    FileMemory source(path, kOpenExisting, kGenericRead, kRandomAccess, kShareNone);
+    MemorySurface tile(PixelFormat::Rgb24, 4, 4);
+    fill(tile);
+    EXPECT_EQ(thrown_by([&] { save_tile(path, tile); }),
+              error("Не удалось создать/открыть файл:\n\n" + path, "FMEM"));
+    source.close();
+    EXPECT_EQ(read_file(path), "the source picture");
+    EXPECT_EQ(files_in(dir.path()), 1u);
+
+    const std::string folder = dir.file("folder");
+    std::filesystem::create_directory(folder);
+    EXPECT_EQ(thrown_by([&] { save_tile(folder, tile); }),
+              error("Не удалось создать/открыть файл:\n\n" + folder, "FMEM"));
+    const std::string nowhere = dir.file("missing/tile.bmp");
+    EXPECT_EQ(thrown_by([&] { save_tile(nowhere, tile); }),
+              error("Не удалось создать/открыть файл:\n\n" + nowhere, "FMEM"));
+    EXPECT_EQ(files_in(dir.path()), 2u);
+}
+
+// A disk too small for the tile, made with the file size limit; run in a child process.
+int save_on_a_small_disk(const std::string& path, const std::string& dir) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    MemorySurface tile(PixelFormat::Rgb24, 100, 100);
+    fill(tile);
+    const auto thrown = thrown_by([&] { save_tile(path, tile); });
+    const bool kept = read_file(path) == "old" && files_in(dir) == 1;
+    return thrown == testing::system_code(EFBIG) && kept ? 0 : 1;
+}
+
+TEST(SaveTileDeathTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("tile.bmp");
+    write_file(path, "old");
+    EXPECT_EXIT(std::exit(save_on_a_small_disk(path, dir.path())), ::testing::ExitedWithCode(0),
+                "");
+    EXPECT_EQ(read_file(path), "old");
+}
+
+}  // namespace
+}  // namespace tilomat

@@ -1,0 +1,106 @@
+#include "app/tile_surfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace tilomat {
+namespace {
+
+using enum PixelFormat;
+
+// A 24-bit picture that records how it is used.
+class WatchedSource : public MemorySurface {
+  public:
+    WatchedSource(int32_t w, int32_t h) : MemorySurface(Rgb24, w, h) {
+        uint8_t* p = MemorySurface::lock();
+        for (int32_t i = 0; i < size(); ++i)
+            p[i] = static_cast<uint8_t>(i * 37 + i / 7);
+    }
+    uint8_t* lock() override {
+        ++locks;
+        return MemorySurface::lock();
+    }
+    void SETNUM(int32_t n) override { frames.push_back(n); }
+
+    int locks = 0;
+    std::vector<int32_t> frames;
+};
+
+std::vector<uint8_t> bytes_of(MemorySurface& s) {
+    const uint8_t* p = s.lock();
+    return {p, p + s.size()};
+}
+
+// The tile blend_tile makes from the rows of a W x H 24-bit surface.
+std::vector<uint8_t> expected_tile(MemorySurface& source, const TileParameters& p) {
+    std::vector<uint8_t> tile(static_cast<size_t>(image_size(Rgb24, p.W - p.X, p.H - p.Y)));
+    blend_tile(source.lock(), stride(Rgb24, p.W), p, tile.data(), stride(Rgb24, p.W - p.X));
+    return tile;
+}
+
+// Compares pixel bytes only; row padding is not part of the picture.
+void expect_same_rows(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int32_t w,
+                      int32_t h) {
+    const int32_t row = stride(Rgb24, w);
+    for (int32_t y = 0; y < h; ++y) {
+        ASSERT_EQ(std::memcmp(a.data() + y * row, b.data() + y * row, static_cast<size_t>(3 * w)),
+                  0)
+            << "row " << y;
+    }
+}
+
+TEST(GenerateTile, ASourceOfTheRequestedSizeIsBlendedFromItsOwnPixels) {
+    WatchedSource source(40, 30);
+    TileSurfaces t;
+    t.source_image = &source;
+    t.scaled_source.reshape(Rgb24, 8, 8);  // left from an earlier size
+    int repaints = 0;
+    t.repaint_preview = [&] { ++repaints; };
+
+    const TileParameters p{40, 30, 6, 4};
+    t.generate_tile(p);
+    EXPECT_TRUE(t.tile_valid);
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(source.frames, std::vector<int32_t>{0});
+    EXPECT_FALSE(t.scaled_source.valid());
+    EXPECT_EQ(t.tile_surface.get_size(), (Size{34, 26}));
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(source, p), 34, 26);
+}
+
+TEST(GenerateTile, AnotherSizeIsScaledOnceAndReusedWhenOnlyTheOverlapsChange) {
+    WatchedSource source(100, 100);
+    TileSurfaces t;
+    t.source_image = &source;
+    const TileParameters p{200, 50, 10, 5};
+    t.generate_tile(p);
+
+    MemorySurface stretched(Rgb24, 200, 50);
+    stretched.stretch(0, 0, 200, 50, source, 0, 0, -1, -1, true);
+    EXPECT_EQ(t.scaled_size, (Size{200, 50}));
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(stretched, p), 190, 45);
+
+    const int locks = source.locks;
+    t.tile_valid = false;
+    const TileParameters q{200, 50, 30, 2};
+    t.generate_tile(q);
+    EXPECT_EQ(source.locks, locks);  // the scaled copy was used again
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(stretched, q), 170, 48);
+}
+
+TEST(GenerateTile, ASourceThatIsNot24BitIsRefused) {
+    MemorySurface words(Rgb565, 10, 10);
+    TileSurfaces t;
+    t.source_image = &words;
+    EXPECT_EQ(testing::thrown_by([&] {
+                  t.generate_tile({10, 10, 2, 2});
+              }),
+              testing::error("Неверный формат", "IMG"));
+    EXPECT_FALSE(t.tile_valid);
+}
+
+}  // namespace
+}  // namespace tilomat
