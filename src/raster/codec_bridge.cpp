@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/errors.h"
 
@@ -39,6 +40,7 @@ struct CodecBridge::Decoder {
     SwsContext* scaler = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    std::vector<uint8_t> rows;  // one converted picture, top row first
     bool opened = false;
 
     ~Decoder() {
