@@ -36,7 +36,7 @@ Bytes image_container(const ImageRecord& record, const std::vector<Frame>& frame
 uint32_t fourcc(std::string_view code) {
     if (code.size() != 4) throw std::invalid_argument("a four-character code has four characters");
     uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
+    for (size_t i = 4; i-- > 0;)
         value = value << 8 | static_cast<uint8_t>(code[i]);
     return value;
 }
