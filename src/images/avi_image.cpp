@@ -10,6 +10,7 @@ extern "C" {
 #include <iterator>
 
 #include "foundation/errors.h"
+#include "streams/little_endian.h"
 
 namespace tilomat {
 
@@ -205,9 +206,7 @@ void AviImage::read_frame(const StoredFrame& frame, uint8_t* into) {
         avio_read(io, chunk, sizeof chunk) != static_cast<int>(sizeof chunk)) {
         api_failed();
     }
-    uint32_t chunk_size;
-    std::memcpy(&chunk_size, chunk + 4, sizeof chunk_size);
-    if (chunk_size != static_cast<uint32_t>(frame.size)) api_failed();
+    if (load_le32(chunk + 4) != static_cast<uint32_t>(frame.size)) api_failed();
     if (compressed_) {
         if (avio_read(io, into, frame.size) != frame.size) api_failed();
         return;

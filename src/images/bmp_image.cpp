@@ -5,6 +5,7 @@
 
 #include "foundation/errors.h"
 #include "raster/pixel_format.h"
+#include "streams/little_endian.h"
 
 namespace tilomat {
 
@@ -12,12 +13,6 @@ namespace {
 
 [[noreturn]] void bad_file() {
     throw_error("Неверный формат", "IMG");
-}
-
-uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 void store16(uint8_t* p, uint16_t v) {
@@ -46,7 +41,7 @@ BmpLayout read_layout(const uint8_t* file, int32_t file_size) {
         bad_file();  // rows of that size fit no file
     }
     // Rows start behind the headers and end within the file; anything else would read outside it.
-    const uint32_t offset = load32(file + 10);
+    const uint32_t offset = load_le32(file + 10);
     if (offset < BmpImage::kFileHeaderSize + kDibInfoSize ||
         int64_t{offset} + layout.pixel_bytes > file_size) {
         bad_file();

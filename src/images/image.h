@@ -41,6 +41,9 @@ class Image : public MemoryObject, public Surface {
     // The current frame's mask: 1 bit per pixel, rows padded to 4 bytes, bottom-up.
     virtual uint8_t* LOCK_MS();
     virtual void unlock_mask() {}
+    // Bytes of the mask LOCK_MS gives, where the image knows it (a coded mask is shorter than
+    // the rows it decodes to); -1 when it does not.
+    virtual int32_t mask_size() const { return -1; }
 
     bool has_key_color() const override { return transparency() == kKeyColor; }
     uint8_t* lock_pixels(const Point* at, int32_t& row_step) override;

@@ -127,11 +127,14 @@ uint8_t* DecodedImage::LOCK_MS() {
     }
     if (mask_frame_ == selected_frame_) return mask_.pin();
     source_->SETNUM(selected_frame_);
-    const int32_t mask_bytes = height_ * mask_stride(width_);
+    const auto row = static_cast<int32_t>(mask_stride(width_));
+    const int32_t mask_bytes = height_ * row;
     uint8_t* mask = buffer_of_at_least(mask_, mask_bytes);
     const uint8_t* coded = source_->LOCK_MS();
-    collect_errors(
-        [&] { decode_mask(mask, width_, mask_stride(width_), height_, coded, mask_bytes); });
+    // The coded mask is read no further than the source says it reaches.
+    const int32_t known = source_->mask_size();
+    const int32_t coded_bytes = known >= 0 ? known : mask_bytes;
+    collect_errors([&] { decode_mask(mask, width_, row, height_, coded, coded_bytes); });
     source_->unlock_mask();
     error_collector().rethrow_if_collected();
     mask_frame_ = selected_frame_;
@@ -160,7 +163,8 @@ void DecodedImage::apply_mask() {
         const uint8_t key_bytes[3] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
                                       static_cast<uint8_t>(key >> 16)};
         const int32_t row_bytes = stride(output_format_, width_);
-        for (int32_t y = 0; y < height_; ++y, row += row_bytes, mask_row += mask_stride(width_)) {
+        const int64_t mask_row_bytes = mask_stride(width_);
+        for (int32_t y = 0; y < height_; ++y, row += row_bytes, mask_row += mask_row_bytes) {
             for (int32_t x = 0; x < width_; ++x) {
                 if (((mask_row[x >> 3] >> (x & 7)) & 1) == 0) {
                     std::copy_n(key_bytes, size, row + x * size);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "streams/little_endian.h"
 
 namespace tilomat {
 
@@ -97,8 +98,7 @@ void unpack_indexed(PixelFormat output_format, uint8_t* output, int32_t width,
                     int32_t output_row_step, int32_t rows, const uint8_t* data, int32_t data_size) {
     if (data_size < 8) bad_data();
     const int32_t k = data[0];
-    int32_t n;
-    std::memcpy(&n, data + 1, sizeof n);
+    const auto n = static_cast<int32_t>(load_le32(data + 1));
     // The format leaves these open; reading them would leave the palette or the frame.
     if (k < 1 || k > 16 || n < 0 || n > (data_size - kPaletteAt) / 2) bad_data();
     const std::vector<uint8_t> table = output_palette(output_format, data + kPaletteAt, n);
@@ -131,10 +131,6 @@ void unpack_indexed(PixelFormat output_format, uint8_t* output, int32_t width,
             count -= k;
         }
     }
-}
-
-int32_t mask_stride(int32_t width) {
-    return ((width + 31) / 32) * 4;
 }
 
 void decode_mask(uint8_t* output, int32_t width, int32_t stride, int32_t rows, const uint8_t* data,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "raster/mask_layout.h"
 #include "raster/pixel_format.h"
 
 namespace tilomat {
@@ -11,9 +12,6 @@ namespace tilomat {
 // Writes `rows` rows of `width` pixels in the output format, output_row_step bytes apart.
 void unpack_indexed(PixelFormat output_format, uint8_t* output, int32_t width,
                     int32_t output_row_step, int32_t rows, const uint8_t* data, int32_t data_size);
-
-// Bytes per row of a decoded mask: one bit per pixel, rounded up to whole 32-bit words.
-int32_t mask_stride(int32_t width);
 
 // Decodes a run-length mask into rows x mask_stride bytes; the first pixel of a row is bit 0 of
 // its first byte. Reads past data_size give zero bits, so decoding always ends.

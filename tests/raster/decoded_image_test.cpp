@@ -202,5 +202,20 @@ TEST(DecodedImage, MaskedFramesBecomeKeyColourPictures) {
     EXPECT_EQ(t[6], 0x40);
 }
 
+TEST(DecodedImage, ACodedMaskIsReadNoFurtherThanItsOwnBytes) {
+    // Opcode 15 wants a 16-bit run length, of which the one-byte mask holds only four bits; the
+    // bytes behind it belong to something else and must read as zeros: a run of 4, not 65524.
+    const std::string white = palette_frame(std::vector<int>(16, 1));
+    StoredFrames source(Rgb24, 16, 1, Image::kOwnCoding, {{white, true, "\x3F\xFF\xFF"}});
+    source.transparency_kind = Image::kMasked;
+    source.mask_kind = Image::kCodedMask;
+    source.mask_length = 1;
+    DecodedImage image(source, Rgb24);
+    image.SETNUM(0);
+    const uint8_t* mask = image.LOCK_MS();
+    EXPECT_EQ(mask[0], 0x0F);
+    EXPECT_EQ(mask[1], 0x00);
+}
+
 }  // namespace
 }  // namespace tilomat

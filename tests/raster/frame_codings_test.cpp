@@ -184,7 +184,7 @@ TEST(UnpackIndexed, RefusesFramesItCannotReadInside) {
 // ---- masks -----------------------------------------------------------------------------------
 
 Bytes mask(const Bytes& coded, int32_t width, int32_t rows) {
-    const int32_t row = mask_stride(width);
+    const auto row = static_cast<int32_t>(mask_stride(width));
     Bytes out(static_cast<size_t>(row * rows) + 4, 0xEE);
     decode_mask(out.data(), width, row, rows, coded.data(), static_cast<int32_t>(coded.size()));
     EXPECT_EQ(out.back(), 0xEE);

@@ -52,6 +52,11 @@ class StoredFrames : public Image {
     uint8_t* LOCK_MS() override {
         return reinterpret_cast<uint8_t*>(frames_[static_cast<size_t>(current_)].mask.data());
     }
+    // Only the first mask_length bytes of a frame's mask belong to it; -1: the whole string.
+    int32_t mask_length = -1;
+    int32_t mask_size() const override {
+        return mask_length >= 0 ? mask_length : static_cast<int32_t>(frame().mask.size());
+    }
     Size get_size() const override { return {width_, height_}; }
     PixelFormat get_format() const override { return format_; }
     uint32_t get_key_color() override { return key_color; }

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "foundation/error_collector.h"
@@ -29,6 +30,19 @@ Thrown system_code(SystemCode code) {
 
 Thrown empty_error() {
     return error("<null>", "<null>");
+}
+
+void fill_memory(GlobalMemory& memory, const std::vector<uint8_t>& bytes) {
+    memory.alloc(static_cast<int32_t>(bytes.size()));
+    uint8_t* p = memory.lock();
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    memory.unlock();
+}
+
+std::vector<uint8_t> bytes_of(MemoryObject& memory) {
+    std::vector<uint8_t> out(static_cast<size_t>(memory.size()));
+    if (!out.empty()) memory.read(out.data(), 0, memory.size());
+    return out;
 }
 
 void PrintTo(const Thrown& thrown, std::ostream* out) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/errors.h"
+#include "streams/global_memory.h"
 
 namespace tilomat::testing {
 
@@ -25,6 +26,10 @@ Thrown error(const std::string& message, const std::string& tag);
 Thrown system_code(SystemCode code);
 Thrown empty_error();
 void PrintTo(const Thrown& thrown, std::ostream* out);
+
+// A block of global memory holding exactly the given bytes, and the bytes an object holds.
+void fill_memory(GlobalMemory& memory, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> bytes_of(MemoryObject& memory);
 
 // One box the error collector showed.
 struct Box {
