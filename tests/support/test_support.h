@@ -36,7 +36,7 @@ void PrintTo(const Box& box, std::ostream* out);
 
 // Records every box the collector shows while it lives, and leaves the collector empty.
 class ShownBoxes {
-public:
+  public:
     ShownBoxes();
     ~ShownBoxes();
     ShownBoxes(const ShownBoxes&) = delete;
@@ -44,14 +44,16 @@ public:
 
     // Runs the collector's report and returns what it showed.
     std::vector<Box> report();
+    // Every box shown since the last report call, also those that others' reports showed.
+    const std::vector<Box>& shown() const { return boxes_; }
 
-private:
+  private:
     std::vector<Box> boxes_;
 };
 
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -60,7 +62,7 @@ public:
     const std::string& path() const { return path_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
