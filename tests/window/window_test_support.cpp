@@ -62,7 +62,8 @@ QImage render(Window& window, const QRect& region, QColor fill) {
     QWidget* widget = window.widget();
     QImage image(widget->size(), QImage::Format_RGB32);
     image.fill(fill);
-    widget->render(&image, QPoint(), QRegion(region), QWidget::DrawChildren);
+    // Qt puts the region's corner at the offset given: keep it where it is in the window.
+    widget->render(&image, region.topLeft(), QRegion(region), QWidget::DrawChildren);
     return image;
 }
 
