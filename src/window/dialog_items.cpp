@@ -50,6 +50,7 @@ int32_t Window::item_text_length(int32_t id) const {
 }
 
 void Window::set_item_text_if_changed(int32_t id, const char* text) {
+    if (text == nullptr) text = "";
     const size_t wanted = std::strlen(text);
     const int32_t length = item_text_length(id);
     if (static_cast<size_t>(length) == wanted) {

@@ -122,6 +122,18 @@ TEST_F(Dialog, DigitsOnlyEditTakesNoLettersFromTheKeyboard) {
     EXPECT_EQ(text_of(kNumber), "x");
 }
 
+TEST_F(Dialog, ADisabledItemTakesNoClicks) {
+    show_active();
+    Probe& probe = add_probe(dialog);
+
+    dialog.enable_item(kButton, false);
+    QTest::mouseClick(dialog.get_item(kButton), Qt::LeftButton);
+    dialog.enable_item(kButton, true);
+    QTest::mouseClick(dialog.get_item(kButton), Qt::LeftButton);
+
+    EXPECT_EQ(probe.count(E::Command), 1);
+}
+
 TEST_F(Dialog, ClicksRaiseCommandsAndOnlyAutomaticBoxesFlipThemselves) {
     Probe& probe = add_probe(dialog);
     show_active();

@@ -83,6 +83,18 @@ TEST_F(MessageLoop, PostQuitWithoutALoopEndsTheNextOneAtOnce) {
     EXPECT_EQ(run_message_loop(), 4);
 }
 
+TEST_F(MessageLoop, PumpingHandlesTheWaitingEventsWithoutALoop) {
+    Probe& probe = add_probe(modal);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(25, 25), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::postEvent(modal.widget(), press.clone());
+    EXPECT_EQ(probe.count(E::LeftButtonDown), 0);
+
+    pump_message();
+
+    EXPECT_EQ(probe.count(E::LeftButtonDown), 1);
+}
+
 TEST_F(MessageLoop, ErrorsInsideAModalRunAreShownAfterTheirEventAndTheRunGoesOn) {
     Probe& probe = add_probe(modal);
     probe.answer = [](Window&, WindowEvent event, intptr_t) -> int32_t {

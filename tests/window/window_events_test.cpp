@@ -1,7 +1,9 @@
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
 #include "foundation/errors.h"
+#include "window/font.h"
 #include "window/styles.h"
 #include "window/window.h"
 #include "window_test_support.h"
@@ -284,6 +286,37 @@ TEST_F(WindowEvents, ShowingHidingAndResizingRaiseTheirEvents) {
     EXPECT_EQ(probe.count(E::Hidden), 1);
     EXPECT_GE(probe.count(E::Sized), 1);
     EXPECT_GE(probe.count(E::Moved), 1);
+}
+
+TEST_F(WindowEvents, FocusComesAndGoesWithSetFocus) {
+    Window other;
+    other.create(nullptr, nullptr, 200, 0, 50, 50, kWsPopup | kWsVisible, 0);
+    Probe& probe = add_probe(window);
+    window.show(true);
+
+    window.set_focus();
+    QTRY_VERIFY(window.has_focus());
+    other.set_focus();
+    QTRY_VERIFY(other.has_focus());
+
+    EXPECT_FALSE(window.has_focus());
+    EXPECT_THAT(probe.events({E::FocusGained, E::FocusLost}),
+                ElementsAre(E::FocusGained, E::FocusLost));
+}
+
+TEST_F(WindowEvents, FontsFollowTheirFlags) {
+    Font font;
+    font.create(nullptr, 20, Font::kItalic | Font::kUnderline | Font::kCyrillic, 700);
+    window.set_font(font);
+    const QFont& set = window.widget()->font();
+    EXPECT_TRUE(set.italic());
+    EXPECT_TRUE(set.underline());
+    EXPECT_FALSE(set.strikeOut());
+    EXPECT_EQ(set.pixelSize(), 20);
+    EXPECT_EQ(set.weight(), QFont::Bold);
+
+    window.set_default_font();
+    EXPECT_EQ(window.widget()->font(), QApplication::font());
 }
 
 TEST_F(WindowEvents, OperationsWithoutANativeWindowAreRefused) {
