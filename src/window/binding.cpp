@@ -13,8 +13,8 @@ Binding::Binding(QWidget* widget, Window* window, NativeKind kind, QWidget* owne
     widget->installEventFilter(this);
 }
 
-// Qt deletes a widget on its own only when its whole tree goes outside destroy; the Window must
-// not keep the dangling handle then.
+// A widget that Qt deletes rather than destroy (with a tree deleted by other means) must not
+// leave its Window holding a dangling handle.
 Binding::~Binding() {
     if (window_ != nullptr) window_->unbind();
 }
