@@ -49,6 +49,8 @@ class ShownBoxes {
 
     // Runs the collector's report and returns what it showed.
     std::vector<Box> report();
+    // Every box shown since the last report call, also those that others' reports showed.
+    const std::vector<Box>& shown() const { return boxes_; }
 
   private:
     std::vector<Box> boxes_;

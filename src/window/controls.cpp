@@ -1,0 +1,149 @@
+#include "window/controls.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+#include "window/binding.h"
+#include "window/event_scope.h"
+#include "window/styles.h"
+
+namespace tilomat {
+
+namespace {
+
+constexpr const char* kIdProperty = "tilomat_control_id";
+
+// A check box changes its state on a click only when it is automatic; otherwise the program
+// sets it. From the indeterminate state a click checks it.
+class CheckBox : public QCheckBox {
+  public:
+    CheckBox(const QString& text, bool automatic) : QCheckBox(text), automatic_(automatic) {}
+
+  protected:
+    void nextCheckState() override {
+        if (automatic_) setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+
+  private:
+    bool automatic_;
+};
+
+void send_from(QWidget* control, uint16_t code) {
+    handle_event([&] {
+        if (Window* parent = window_of(control->parentWidget())) {
+            parent->send_command(static_cast<uint16_t>(control_id(control)), code,
+                                 reinterpret_cast<uintptr_t>(control));
+        }
+    });
+}
+
+// An edit reports every change of its text twice: before it is shown, then after.
+void notify_edit_change(QLineEdit* edit) {
+    send_from(edit, kEditUpdate);
+    send_from(edit, kEditChange);
+}
+
+QWidget* make_edit(const QString& text, uint32_t style) {
+    auto* edit = new QLineEdit(text);
+    if ((style & kDigitsOnly) != 0) {
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+    }
+    if ((style & kCentredText) != 0) edit->setAlignment(Qt::AlignCenter);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { notify_edit_change(edit); });
+    return edit;
+}
+
+QWidget* make_button(const QString& text) {
+    auto* button = new QPushButton(text);
+    QObject::connect(button, &QPushButton::clicked, button,
+                     [button] { send_from(button, kClicked); });
+    return button;
+}
+
+QWidget* make_check_box(const QString& text, uint32_t style) {
+    auto* box = new CheckBox(text, (style & kAutoCheck) != 0);
+    QObject::connect(box, &QCheckBox::clicked, box, [box] { send_from(box, kClicked); });
+    return box;
+}
+
+QWidget* make_static(const QString& text, uint32_t style) {
+    auto* label = new QLabel(text);
+    if ((style & kCentredText) != 0) {
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    } else {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(true);
+    }
+    return label;
+}
+
+Qt::FocusPolicy focus_policy(ControlKind kind, uint32_t style) {
+    if (kind == ControlKind::Static || kind == ControlKind::GroupBox) return Qt::NoFocus;
+    return (style & kWsTabStop) != 0 ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+QWidget* make_widget(ControlKind kind, const QString& text, uint32_t style) {
+    switch (kind) {
+        case ControlKind::Button:
+            return make_button(text);
+        case ControlKind::CheckBox:
+            return make_check_box(text, style);
+        case ControlKind::Edit:
+            return make_edit(text, style);
+        case ControlKind::Static:
+            return make_static(text, style);
+        case ControlKind::GroupBox:
+            return new QGroupBox(text);
+        case ControlKind::Standard:
+            break;
+    }
+    return new QWidget;
+}
+
+}  // namespace
+
+QWidget* make_control(ControlKind kind, const QString& text, uint32_t style, int32_t id) {
+    QWidget* control = make_widget(kind, text, style);
+    control->setProperty(kIdProperty, id);
+    control->setFocusPolicy(focus_policy(kind, style));
+    return control;
+}
+
+int32_t control_id(const QWidget* widget) {
+    const QVariant id = widget->property(kIdProperty);
+    return id.isValid() ? id.toInt() : -1;
+}
+
+QString widget_text(const QWidget* widget) {
+    if (auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+    return widget->windowTitle();
+}
+
+void set_widget_text(QWidget* widget, const QString& text) {
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        // Writing an edit is a change even when the text stays the same; Qt keeps quiet then.
+        if (edit->text() == text) {
+            notify_edit_change(edit);
+        } else {
+            edit->setText(text);
+        }
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(text);
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(text);
+    } else {
+        widget->setWindowTitle(text);
+    }
+}
+
+}  // namespace tilomat

@@ -1,0 +1,97 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QWidget>
+#include <cstring>
+#include <string>
+
+#include "foundation/errors.h"
+#include "window/controls.h"
+#include "window/window.h"
+
+namespace tilomat {
+
+namespace {
+
+[[noreturn]] void window_call_failed() {
+    throw_error("Ошибка при вызове функции окна", "WIN");
+}
+
+}  // namespace
+
+QWidget* Window::get_item(int32_t id) const {
+    for (QObject* child : native()->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget != nullptr && control_id(widget) == id) return widget;
+    }
+    window_call_failed();
+}
+
+void Window::set_item_text(int32_t id, const char* text) {
+    set_widget_text(get_item(id), QString::fromUtf8(text != nullptr ? text : ""));
+}
+
+int32_t Window::get_item_text(int32_t id, char* buffer, int32_t size) const {
+    const QByteArray text = widget_text(get_item(id)).toUtf8();
+    if (buffer == nullptr) return static_cast<int32_t>(text.size());
+    if (size <= 0) return 0;
+    auto length = static_cast<int32_t>(std::min<qsizetype>(text.size(), size - 1));
+    // Never half a character: a cut falls before the continuation bytes.
+    if (length < text.size()) {
+        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    std::memcpy(buffer, text.constData(), static_cast<size_t>(length));
+    buffer[length] = '\0';
+    return length;
+}
+
+int32_t Window::item_text_length(int32_t id) const {
+    return get_item_text(id, nullptr, 0);
+}
+
+void Window::set_item_text_if_changed(int32_t id, const char* text) {
+    if (text == nullptr) text = "";
+    const size_t wanted = std::strlen(text);
+    const int32_t length = item_text_length(id);
+    if (static_cast<size_t>(length) == wanted) {
+        std::string current(wanted + 1, '\0');
+        get_item_text(id, current.data(), length + 1);
+        if (std::memcmp(current.data(), text, wanted) == 0) return;
+    }
+    set_item_text(id, text);
+}
+
+// Setting a check state is the program's doing: no command follows.
+void Window::set_check(int32_t id, int32_t state) {
+    auto* box = qobject_cast<QCheckBox*>(get_item(id));
+    if (box == nullptr) return;
+    if (state == 0 || state == 1) {
+        box->setCheckState(state == 1 ? Qt::Checked : Qt::Unchecked);
+    } else {
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+    }
+}
+
+int32_t Window::get_check(int32_t id) const {
+    QWidget* item = get_item(id);
+    if (auto* box = qobject_cast<QCheckBox*>(item)) {
+        switch (box->checkState()) {
+            case Qt::Unchecked:
+                return 0;
+            case Qt::Checked:
+                return 1;
+            case Qt::PartiallyChecked:
+                return -1;
+        }
+    }
+    // A push button is never checked; other controls have no check state to give.
+    if (qobject_cast<QAbstractButton*>(item) != nullptr) return 0;
+    window_call_failed();
+}
+
+void Window::enable_item(int32_t id, bool on) {
+    get_item(id)->setEnabled(on);
+}
+
+}  // namespace tilomat

@@ -1,0 +1,91 @@
+#include "window/file_dialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <cstring>
+
+#include "foundation/errors.h"
+#include "window/window.h"
+
+namespace tilomat {
+
+namespace {
+
+// Keeps the dialog open while the chosen name lies in a folder that does not exist.
+class FileDialog : public QFileDialog {
+  public:
+    FileDialog(QWidget* parent, bool path_must_exist)
+        : QFileDialog(parent), path_must_exist_(path_must_exist) {}
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (path_must_exist_ && !chosen.isEmpty() && !QFileInfo(chosen.first()).dir().exists()) {
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+  private:
+    bool path_must_exist_;
+};
+
+QString pattern_list(const char* patterns) {
+    QStringList list;
+    for (const QString& pattern : QString::fromUtf8(patterns).split(u';', Qt::SkipEmptyParts)) {
+        list << (pattern == QStringLiteral("*.*") ? QStringLiteral("*") : pattern.trimmed());
+    }
+    return list.join(u' ');
+}
+
+bool choose_file(bool save, Window* owner, uint32_t flags, char* buffer, int32_t buffer_size,
+                 const char* filter, const char* initial_directory) {
+    QWidget* parent =
+        owner != nullptr && owner->widget() != nullptr ? owner->widget()->window() : nullptr;
+    // Qt's own dialog everywhere: the desktop's dialogs need services a bare session lacks.
+    FileDialog dialog(parent, (flags & kOfnPathMustExist) != 0);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(!save && (flags & kOfnFileMustExist) != 0 ? QFileDialog::ExistingFile
+                                                                 : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, (flags & kOfnOverwritePrompt) == 0);
+    if (filter != nullptr) dialog.setNameFilters(name_filters(filter));
+    if (initial_directory != nullptr) dialog.setDirectory(QString::fromUtf8(initial_directory));
+    const QString initial = QString::fromUtf8(
+        buffer, static_cast<qsizetype>(strnlen(buffer, static_cast<size_t>(buffer_size))));
+    if (!initial.isEmpty()) dialog.selectFile(initial);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    const QByteArray path = dialog.selectedFiles().first().toUtf8();
+    if (path.size() >= buffer_size) throw_error("Ошибка при вызове функции окна", "WIN");
+    std::memcpy(buffer, path.constData(), static_cast<size_t>(path.size()));
+    buffer[path.size()] = '\0';
+    return true;
+}
+
+}  // namespace
+
+QStringList name_filters(const char* filter) {
+    QStringList filters;
+    while (*filter != '\0') {
+        const char* description = filter;
+        const char* patterns = description + std::strlen(description) + 1;
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(description),
+                                                 pattern_list(patterns));
+        if (*patterns == '\0') break;
+        filter = patterns + std::strlen(patterns) + 1;
+    }
+    return filters;
+}
+
+bool choose_open_file(Window* owner, uint32_t flags, char* buffer, int32_t buffer_size,
+                      const char* filter, const char* initial_directory) {
+    return choose_file(false, owner, flags, buffer, buffer_size, filter, initial_directory);
+}
+
+bool choose_save_file(Window* owner, uint32_t flags, char* buffer, int32_t buffer_size,
+                      const char* filter, const char* initial_directory) {
+    return choose_file(true, owner, flags | kOfnHideReadOnly, buffer, buffer_size, filter,
+                       initial_directory);
+}
+
+}  // namespace tilomat

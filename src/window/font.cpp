@@ -1,0 +1,32 @@
+#include "window/font.h"
+
+#include <QApplication>
+#include <QFont>
+#include <algorithm>
+
+namespace tilomat {
+
+Font::Font() = default;
+Font::~Font() = default;
+
+void Font::create(const char* face, int32_t height, uint32_t flags, int32_t weight) {
+    release();
+    auto font = std::make_unique<QFont>(QApplication::font());
+    if (face != nullptr && *face != '\0') font->setFamilies({QString::fromUtf8(face)});
+    if (height != 0) font->setPixelSize(std::abs(height));
+    font->setItalic((flags & kItalic) != 0);
+    font->setUnderline((flags & kUnderline) != 0);
+    font->setStrikeOut((flags & kStrikeOut) != 0);
+    if (weight != 0) font->setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    font_ = std::move(font);
+}
+
+void Font::release() {
+    font_.reset();
+}
+
+QFont Font::qfont() const {
+    return font_ != nullptr ? *font_ : QApplication::font();
+}
+
+}  // namespace tilomat

@@ -1,0 +1,189 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/geometry.h"
+#include "foundation/handler_chain.h"
+
+class QWidget;
+
+namespace tilomat {
+
+class Binding;
+class Font;
+enum class NativeKind : uint8_t;
+struct DialogTemplate;
+
+// The numbered events a window raises on its handler chain. The numbers are fixed: handlers and
+// the image window's own events (48 and up) rely on them.
+enum class WindowEvent : int32_t {
+    CloseQuery = 0,       // non-zero refuses the close
+    Destroying = 1,       // before the native window goes
+    Destroyed = 2,        // the native window goes; the handle is null afterwards
+    SystemCommand = 3,    // a system-menu item: its id
+    CommandRaw = 4,       // every command message: CommandMessage*
+    Paint = 5,            // non-zero: painted
+    EraseBackground = 6,  // 0: the window's own fill; -1: left as it is; other: erased
+    Sized = 7,
+    Moved = 8,
+    Shown = 9,
+    Hidden = 10,
+    Moving = 11,  // Rect* of the proposed outer rectangle, writable
+    Sizing = 12,  // the same Rect*
+    TimerMessage = 13,
+    MenuLoopEntered = 14,
+    MenuLoopLeft = 15,
+    MenuCommand = 17,  // a menu item: its id, before Command
+    ContextMenu = 18,  // Point* on the screen; non-zero keeps the system menu shut
+    FocusGained = 19,
+    FocusLost = 20,
+    MinTrackSize = 21,  // Point* of the smallest size, writable
+    MaxTrackSize = 22,  // Point* of the largest size, writable
+    LeftDoubleClick = 23,
+    KeyDown = 28,  // the virtual-key code
+    LeftButtonUp = 29,
+    RightButtonUp = 30,
+    LeftButtonDown = 31,  // Point* in client coordinates
+    RightButtonDown = 32,
+    MouseMove = 33,
+    Command = 45,     // a button click or a menu item: the id
+    EditUpdate = 46,  // an edit's text changed: its id
+    ComboSelectionOk = 47,
+};
+
+// What CommandRaw points at: the command word (notification code high, id low) and the control
+// that sent it, 0 for a menu item.
+struct CommandMessage {
+    uint32_t wparam;
+    uintptr_t lparam;
+};
+
+// Notification codes of command messages.
+constexpr uint16_t kClicked = 0;
+constexpr uint16_t kComboSelectionOk = 9;
+constexpr uint16_t kEditChange = 0x0300;
+constexpr uint16_t kEditUpdate = 0x0400;
+
+// get_state and set_state bits.
+struct WindowState {
+    static constexpr uint32_t Exists = 1;
+    static constexpr uint32_t Minimized = 2;
+    static constexpr uint32_t Maximized = 4;
+    static constexpr uint32_t Enabled = 8;
+    static constexpr uint32_t Visible = 16;
+};
+
+// What a native window is: a framework window, or one of the controls a dialog is built from.
+enum class ControlKind : uint8_t { Standard, Button, CheckBox, Edit, Static, GroupBox };
+
+class Window;
+using WindowHandler = int32_t (*)(Window& window, void* user_data, WindowEvent event, intptr_t arg);
+
+// One native window (a QWidget) bound to this object. Everything that happens to the widget
+// arrives as numbered events on the handler chain, newest handler first; behaviour is composed
+// from handlers, not from subclasses. GUI thread only, except invalidate and update.
+class Window {
+  public:
+    Window() = default;
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Creation first destroys whatever the object held and drops its handlers. x or y of
+    // kUseDefault centres the window on the screen.
+    void create(Window* parent, const char* title, int32_t x, int32_t y, int32_t width,
+                int32_t height, uint32_t style, uint32_t ex_style);
+    // Any kind of native window; a control sends its commands with id to its parent.
+    void create_native(Window* parent, ControlKind kind, const char* title, uint32_t style,
+                       uint32_t ex_style, int32_t x, int32_t y, int32_t width, int32_t height,
+                       int32_t id);
+    // A modeless dialog built from a template.
+    void create_dialog(Window* parent, const DialogTemplate& dialog_template);
+    // Raises Destroying, destroys the native window (Destroyed for it and every bound window
+    // inside it) and empties the handler chain, bound or not.
+    void destroy();
+
+    void add_handler(WindowHandler handler, void* user_data);
+    void remove_handler(WindowHandler handler, void* user_data);
+    // Calls every handler, newest first; the newest non-zero answer is the result. A handler's
+    // error is collected and the walk goes on; it stops when a handler destroyed the window.
+    int32_t dispatch(WindowEvent event, intptr_t arg);
+    // The command message a control or a menu item sends its window: CommandRaw, then MenuCommand
+    // for a menu item, then Command, EditUpdate or ComboSelectionOk. Returns whether the code
+    // was one of those three.
+    bool send_command(uint16_t id, uint16_t code, uintptr_t source);
+
+    // The native window, null when none is bound.
+    QWidget* widget() const { return widget_; }
+
+    // Runs a nested loop with the owner disabled until the window goes or post_quit ends it;
+    // returns the loop's code.
+    int32_t run_modal();
+
+    void set_title(const char* text);
+    void set_font(const Font& font);
+    void set_default_font();
+    uint32_t get_style() const;
+
+    // Shown without being activated.
+    void show(bool visible);
+    void enable(bool on);
+    void maximize();
+    void minimize();
+    void restore();
+    bool is_visible() const;
+    bool is_enabled() const;
+    bool is_maximized() const;
+    bool is_minimized() const;
+    uint32_t get_state() const;
+    void set_state(uint32_t bits);
+    void set_focus();
+    bool has_focus() const;
+    void bring_to_top();
+
+    // Rectangles are outer rectangles in screen pixels of the primary screen (a child's normal
+    // rectangle in its parent's client coordinates).
+    Size get_client_size() const;
+    void set_client_size(int32_t width, int32_t height);
+    Rect get_window_rect() const;
+    Rect get_normal_rect() const;
+    void set_rect(const Rect& rect);
+    void set_normal_rect(const Rect& rect);
+    void move_to(int32_t x, int32_t y);
+    // Centres over another window, or over the screen when over is null, kept on the screen.
+    void center(const Window* over);
+    // Both may be called from any thread; update returns once the window has been painted.
+    void invalidate(const Rect* rect, bool erase);
+    void update();
+
+    // Dialog items, addressed by control id.
+    QWidget* get_item(int32_t id) const;
+    void set_item_text(int32_t id, const char* text);
+    // Copies at most size - 1 bytes, cut at a character boundary, and a terminating zero;
+    // returns the bytes copied. A null buffer gives item_text_length.
+    int32_t get_item_text(int32_t id, char* buffer, int32_t size) const;
+    int32_t item_text_length(int32_t id) const;
+    // Sets the text only when it differs, so that an unchanged edit raises no EditUpdate.
+    void set_item_text_if_changed(int32_t id, const char* text);
+    // 0 unchecked, 1 checked, anything else indeterminate; get_check reads -1 for indeterminate.
+    void set_check(int32_t id, int32_t state);
+    int32_t get_check(int32_t id) const;
+    void enable_item(int32_t id, bool on);
+
+  private:
+    friend class Binding;
+
+    enum Change : uint8_t { Move = 1, Resize = 2 };
+
+    QWidget* native() const;
+    void attach(QWidget* widget, NativeKind kind, QWidget* owner, uint32_t style);
+    void position(Rect proposal, uint8_t change);
+    void apply_track_sizes();
+    void unbind() { widget_ = nullptr; }
+
+    QWidget* widget_ = nullptr;
+    HandlerChain handlers_;
+    uint32_t style_ = 0;
+};
+
+}  // namespace tilomat

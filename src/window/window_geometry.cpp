@@ -1,0 +1,152 @@
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+#include <algorithm>
+
+#include "window/window.h"
+
+namespace tilomat {
+
+namespace {
+
+Rect to_rect(const QRect& rect) {
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+// What the frame adds to the client area of a top-level window; children have no frame.
+QMargins frame_margins(const QWidget* widget) {
+    if (!widget->isWindow()) return {};
+    const QRect frame = widget->frameGeometry();
+    const QRect client = widget->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+QSize frame_extra(const QWidget* widget) {
+    const QMargins margins = frame_margins(widget);
+    return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+}
+
+int32_t clamp_extent(int32_t extent) {
+    return std::clamp(extent, 0, QWIDGETSIZE_MAX);
+}
+
+bool on_gui_thread(const QWidget* widget) {
+    return QThread::currentThread() == widget->thread();
+}
+
+}  // namespace
+
+Size Window::get_client_size() const {
+    const QSize size = native()->size();
+    return {size.width(), size.height()};
+}
+
+void Window::set_client_size(int32_t width, int32_t height) {
+    const QSize extra = frame_extra(native());
+    position({0, 0, width + extra.width(), height + extra.height()}, Resize);
+}
+
+Rect Window::get_window_rect() const {
+    const QWidget* widget = native();
+    if (widget->isWindow()) return to_rect(widget->frameGeometry());
+    return to_rect(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+}
+
+// The rectangle the window has, or will have again once it is neither minimised nor maximised.
+Rect Window::get_normal_rect() const {
+    const QWidget* widget = native();
+    if (!widget->isWindow()) return to_rect(widget->geometry());
+    QRect normal = widget->normalGeometry();
+    if (normal.isEmpty()) normal = widget->geometry();
+    return to_rect(normal.marginsAdded(frame_margins(widget)));
+}
+
+void Window::set_rect(const Rect& rect) {
+    position(rect, Move | Resize);
+}
+
+void Window::set_normal_rect(const Rect& rect) {
+    const Rect normal = get_normal_rect();
+    const Rect outer = get_window_rect();
+    position({rect.x - outer.x + normal.x, rect.y - outer.y + normal.y, rect.width, rect.height},
+             Move | Resize);
+}
+
+void Window::move_to(int32_t x, int32_t y) {
+    position({x, y, 0, 0}, Move);
+}
+
+void Window::center(const Window* over) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    const Rect reference =
+        over != nullptr ? over->get_window_rect() : Rect{0, 0, screen.width(), screen.height()};
+    const Rect own = get_window_rect();
+    int32_t x = reference.x + ((reference.width - own.width) >> 1);
+    int32_t y = reference.y + ((reference.height - own.height) >> 1);
+    // A window larger than the screen on an axis is left where the arithmetic puts it.
+    if (own.width <= screen.width()) x = std::min(std::max(x, 0), screen.width() - own.width);
+    if (own.height <= screen.height()) y = std::min(std::max(y, 0), screen.height() - own.height);
+    set_normal_rect({x, y, own.width, own.height});
+}
+
+// Every change of place or size is proposed to the handlers first, which may alter it.
+void Window::position(Rect proposal, uint8_t change) {
+    native();
+    if ((change & Move) != 0) dispatch(WindowEvent::Moving, reinterpret_cast<intptr_t>(&proposal));
+    if ((change & Resize) != 0) {
+        dispatch(WindowEvent::Sizing, reinterpret_cast<intptr_t>(&proposal));
+        apply_track_sizes();
+    }
+    QWidget* widget = native();
+    if ((change & Resize) != 0) {
+        const QSize extra = frame_extra(widget);
+        widget->resize(clamp_extent(proposal.width - extra.width()),
+                       clamp_extent(proposal.height - extra.height()));
+    }
+    // A top-level widget's position is that of its frame, as the rectangle's is.
+    if ((change & Move) != 0) widget->move(proposal.x, proposal.y);
+}
+
+// The handlers decide the smallest and largest outer size, from the unlimited defaults each time.
+void Window::apply_track_sizes() {
+    Point smallest{0, 0};
+    Point largest{QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    dispatch(WindowEvent::MinTrackSize, reinterpret_cast<intptr_t>(&smallest));
+    dispatch(WindowEvent::MaxTrackSize, reinterpret_cast<intptr_t>(&largest));
+    if (widget_ == nullptr) return;
+    const QSize extra = frame_extra(widget_);
+    widget_->setMinimumSize(clamp_extent(smallest.x - extra.width()),
+                            clamp_extent(smallest.y - extra.height()));
+    widget_->setMaximumSize(clamp_extent(largest.x - extra.width()),
+                            clamp_extent(largest.y - extra.height()));
+}
+
+// Qt paints through a backing store, so filling the background before a paint never shows as
+// flicker: every paint pass starts with the erase step and erase asks for nothing more.
+void Window::invalidate(const Rect* rect, bool /*erase*/) {
+    QWidget* widget = native();
+    const QRect area =
+        rect != nullptr ? QRect(rect->x, rect->y, rect->width, rect->height) : widget->rect();
+    if (on_gui_thread(widget)) {
+        widget->update(area);
+    } else {
+        QMetaObject::invokeMethod(
+            widget, [widget, area] { widget->update(area); }, Qt::QueuedConnection);
+    }
+}
+
+void Window::update() {
+    QWidget* widget = native();
+    if (on_gui_thread(widget)) {
+        widget->repaint();
+    } else {
+        // Returns when the GUI thread has painted, or at once when the widget goes first.
+        QMetaObject::invokeMethod(
+            widget, [widget] { widget->repaint(); }, Qt::BlockingQueuedConnection);
+    }
+}
+
+}  // namespace tilomat

@@ -1,0 +1,185 @@
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "window/styles.h"
+#include "window/window.h"
+#include "window_test_support.h"
+
+namespace tilomat::testing {
+namespace {
+
+using E = WindowEvent;
+
+QSize screen() {
+    return QGuiApplication::primaryScreen()->geometry().size();
+}
+
+class WindowGeometry : public GuiTest {};
+
+class DefaultPosition : public WindowGeometry, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(DefaultPosition, CentresOnTheScreenRoundingTowardsMinusInfinity) {
+    const int32_t width = GetParam();
+    Window window;
+    window.create(nullptr, nullptr, kUseDefault, kUseDefault, width, 101, kWsPopup, 0);
+
+    const Rect rect = window.get_window_rect();
+    // An odd difference halves downwards, also below zero.
+    EXPECT_EQ(rect.x, static_cast<int32_t>(std::floor((screen().width() - width) / 2.0)));
+    EXPECT_EQ(rect.y, static_cast<int32_t>(std::floor((screen().height() - 101) / 2.0)));
+    EXPECT_EQ(rect.width, width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, DefaultPosition, ::testing::Values(321, 320, 0, 1001, 1200));
+
+struct CentreCase {
+    Rect over;  // width 0: over the screen
+    Size own;
+    Point expected;
+};
+
+class Centre : public WindowGeometry, public ::testing::WithParamInterface<CentreCase> {};
+
+TEST_P(Centre, CentresOverTheReferenceAndStaysOnTheScreen) {
+    const CentreCase& c = GetParam();
+    Window reference;
+    if (c.over.width != 0) {
+        reference.create(nullptr, nullptr, c.over.x, c.over.y, c.over.width, c.over.height,
+                         kWsPopup, 0);
+    }
+    Window window;
+    window.create(nullptr, nullptr, 5, 5, c.own.width, c.own.height, kWsPopup, 0);
+
+    window.center(c.over.width != 0 ? &reference : nullptr);
+
+    const Rect rect = window.get_window_rect();
+    EXPECT_EQ((Point{rect.x, rect.y}), c.expected);
+    EXPECT_EQ((Size{rect.width, rect.height}), c.own);
+}
+
+// The offscreen screen is 800 x 800.
+INSTANTIATE_TEST_SUITE_P(Cases, Centre,
+                         ::testing::Values(CentreCase{{-100, 10, 200, 100}, {300, 200}, {0, 0}},
+                                           CentreCase{{0, 0, 0, 0}, {301, 200}, {249, 300}},
+                                           CentreCase{{700, 650, 200, 100}, {300, 200}, {500, 600}},
+                                           CentreCase{{100, 100, 50, 50}, {1000, 200}, {-375, 25}},
+                                           CentreCase{{0, 0, 0, 0}, {1001, 900}, {-101, -50}}));
+
+TEST_F(WindowGeometry, ClientSizeAndRectanglesFollowTheSetters) {
+    Window window;
+    window.create(nullptr, nullptr, 0, 0, 10, 10, kWsPopup | kWsCaption | kWsSysMenu, 0);
+
+    window.set_client_size(150, 90);
+    EXPECT_EQ(window.get_client_size(), (Size{150, 90}));
+    window.set_rect({20, 30, 200, 120});
+    EXPECT_EQ(window.get_window_rect(), (Rect{20, 30, 200, 120}));
+    window.move_to(40, 50);
+    EXPECT_EQ(window.get_window_rect(), (Rect{40, 50, 200, 120}));
+    window.set_normal_rect({60, 70, 210, 130});
+    EXPECT_EQ(window.get_normal_rect(), (Rect{60, 70, 210, 130}));
+}
+
+TEST_F(WindowGeometry, AChildsRectangleIsOnTheScreenAndItsNormalOneInItsParent) {
+    Window parent;
+    parent.create(nullptr, nullptr, 100, 50, 300, 200, kWsPopup, 0);
+    Window child;
+    child.create(&parent, nullptr, 10, 20, 30, 40, kWsChild | kWsVisible, 0);
+
+    EXPECT_EQ(child.get_window_rect(), (Rect{110, 70, 30, 40}));
+    EXPECT_EQ(child.get_normal_rect(), (Rect{10, 20, 30, 40}));
+    child.center(&parent);
+    EXPECT_EQ(child.get_normal_rect(), (Rect{135, 80, 30, 40}));
+}
+
+TEST_F(WindowGeometry, HandlersMayChangeAProposedRectangle) {
+    Window window;
+    window.create(nullptr, nullptr, 0, 0, 10, 10, kWsPopup, 0);
+    Probe& probe = add_probe(window);
+    probe.answer = [](Window&, WindowEvent event, intptr_t arg) {
+        auto* proposal = reinterpret_cast<Rect*>(arg);
+        if (event == E::Moving) proposal->x += 5;
+        if (event == E::Sizing) proposal->height = 77;
+        return 0;
+    };
+
+    window.set_rect({10, 20, 100, 50});
+
+    EXPECT_EQ(window.get_window_rect(), (Rect{15, 20, 100, 77}));
+    EXPECT_THAT(probe.events({E::Moving, E::Sizing}), ::testing::ElementsAre(E::Moving, E::Sizing));
+}
+
+TEST_F(WindowGeometry, TrackSizesAnsweredByHandlersLimitTheSize) {
+    Window window;
+    window.create(nullptr, nullptr, 0, 0, 100, 100, kWsPopup, 0);
+    Probe& probe = add_probe(window);
+    probe.answer = [](Window&, WindowEvent event, intptr_t arg) {
+        auto* size = reinterpret_cast<Point*>(arg);
+        if (event == E::MinTrackSize) *size = {120, 90};
+        if (event == E::MaxTrackSize) *size = {400, 300};
+        return 0;
+    };
+
+    window.set_client_size(50, 50);
+    EXPECT_EQ(window.get_client_size(), (Size{120, 90}));
+    window.set_client_size(1000, 1000);
+    EXPECT_EQ(window.get_client_size(), (Size{400, 300}));
+    EXPECT_EQ(window.widget()->minimumSize(), QSize(120, 90));
+}
+
+struct StateCase {
+    uint32_t bits;
+    uint32_t expected;
+};
+
+class State : public WindowGeometry, public ::testing::WithParamInterface<StateCase> {};
+
+TEST_P(State, SetStateAppliesTheBitsThatGetStateReads) {
+    Window window;
+    window.create(nullptr, nullptr, 0, 0, 100, 100, kWsPopup | kWsCaption | kWsSysMenu, 0);
+
+    window.set_state(GetParam().bits);
+
+    EXPECT_EQ(window.get_state(), GetParam().expected);
+}
+
+using S = WindowState;
+INSTANTIATE_TEST_SUITE_P(
+    Bits, State,
+    ::testing::Values(StateCase{S::Enabled | S::Visible, S::Exists | S::Enabled | S::Visible},
+                      StateCase{S::Visible, S::Exists | S::Visible},
+                      StateCase{S::Enabled, S::Exists | S::Enabled},
+                      StateCase{S::Exists | S::Minimized | S::Enabled | S::Visible,
+                                S::Exists | S::Minimized | S::Enabled | S::Visible},
+                      StateCase{S::Maximized | S::Enabled | S::Visible,
+                                S::Exists | S::Maximized | S::Enabled | S::Visible}));
+
+TEST_F(WindowGeometry, TheNormalRectangleOfAMaximisedWindowIsTheRestoredOne) {
+    Window window;
+    window.create(nullptr, nullptr, 30, 40, 200, 100,
+                  kWsPopup | kWsCaption | kWsSysMenu | kWsMaximizeBox, 0);
+    window.show(true);
+
+    window.maximize();
+
+    EXPECT_TRUE(window.is_maximized());
+    EXPECT_EQ(window.get_normal_rect(), (Rect{30, 40, 200, 100}));
+    window.restore();
+    EXPECT_EQ(window.get_window_rect(), (Rect{30, 40, 200, 100}));
+}
+
+TEST_F(WindowGeometry, EnablingIsTheWindowsOwnState) {
+    Window parent;
+    parent.create(nullptr, nullptr, 0, 0, 100, 100, kWsPopup, 0);
+    Window child;
+    child.create(&parent, nullptr, 0, 0, 10, 10, kWsChild, 0);
+
+    parent.enable(false);
+
+    EXPECT_FALSE(parent.is_enabled());
+    EXPECT_TRUE(child.is_enabled());
+    EXPECT_FALSE(child.widget()->isEnabled());
+}
+
+}  // namespace
+}  // namespace tilomat::testing
