@@ -1,21 +1,31 @@
 #include "app/source_picture.h"
 
-#include "images/bmp_image.h"
+#include "images/image_loader.h"
+#include "raster/decoded_image.h"
 #include "raster/memory_surface.h"
-#include "streams/file_memory.h"
 
 namespace tilomat {
 
 void SourcePicture::load(const std::string& name) {
     release();
-    auto data =
-        std::make_unique<FileMemory>(name, kOpenExisting, kGenericRead, kRandomAccess, kShareNone);
-    auto image = std::make_unique<BmpImage>(*data);
-    data_ = std::move(data);
-    image_ = std::move(image);
+    resolver_.init(false);
+    try {
+        LoadedSource loaded = load_image(resolver_, name);
+        data_ = std::move(loaded.data);
+        image_ = std::move(loaded.image);
+    } catch (...) {
+        release();
+        throw;
+    }
 }
 
 void SourcePicture::make_tile_source() {
+    if (image_->compression() != Image::kRaw) {
+        auto decoded = std::make_unique<DecodedImage>(*image_, PixelFormat::Rgb24);
+        decoded->SETNUM(0);
+        wrapped_ = std::move(image_);
+        image_ = std::move(decoded);
+    }
     if (image_->get_format() == PixelFormat::Rgb24) return;
     const Size size = image_->get_size();
     auto converted = std::make_unique<MemorySurface>(PixelFormat::Rgb24, size.width, size.height);
@@ -26,7 +36,9 @@ void SourcePicture::make_tile_source() {
 
 void SourcePicture::release() {
     image_.reset();
+    wrapped_.reset();
     data_.reset();
+    resolver_.reset();
 }
 
 }  // namespace tilomat

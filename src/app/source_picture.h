@@ -5,12 +5,13 @@
 
 #include "images/image.h"
 #include "streams/memory_object.h"
+#include "streams/url_resolver.h"
 
 namespace tilomat {
 
 // The current source picture with everything opened to read it. Ownership runs one way: the
-// image may show the wrapped image, both read the data, and the data belongs to the opened file;
-// release destroys them in that order.
+// image may show the wrapped image, both read the data, and the data belongs to files the
+// resolver opened; release destroys them in that order and then resets the resolver.
 class SourcePicture {
   public:
     SourcePicture() = default;
@@ -18,17 +19,21 @@ class SourcePicture {
     SourcePicture& operator=(const SourcePicture&) = delete;
     ~SourcePicture() { release(); }
 
-    // Opens the named source; its errors pass on and leave no source.
+    // Opens the named source (any name the image loader takes); its errors pass on and leave
+    // no source.
     void load(const std::string& name);
-    // Makes the source a raster the tile can be blended from: 24 bits on its Surface side. A
-    // 16-bit source is copied into memory and its file let go.
+    // Makes the source a raster the tile can be blended from, 24 bits on its Surface side:
+    // compressed frames are decoded, and a 16-bit picture is copied into memory, letting its
+    // files go.
     void make_tile_source();
     void release();
 
     Image* image() const { return image_.get(); }
 
   private:
+    UrlResolver resolver_;
     std::unique_ptr<MemoryObject> data_;
+    std::unique_ptr<Image> wrapped_;
     std::unique_ptr<Image> image_;
 };
 

@@ -9,8 +9,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "codings/frame_encoders.h"
+#include "container/container_writer.h"
+#include "container/image_container.h"
 #include "images/bmp_image.h"
 #include "streams/file_memory.h"
+#include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
 #include "support/test_support.h"
 
@@ -84,6 +88,56 @@ TEST(TilomatCli, A16BitSourceIsLetGoAndMayBeOverwritten) {
     EXPECT_EQ(bmp_size(source), (Size{25, 25}));
 }
 
+// Every kind of source the loader opens gives a tile from its first frame.
+TEST(TilomatCli, MakesTilesFromEverySourceKind) {
+    TempDir dir;
+    const auto picture = [](int32_t frame) {
+        return testing::raw_rows(24, 16, 24, [frame](int32_t x, int32_t y) {
+            return static_cast<uint32_t>((x * 9 + frame * 50) | (y * 13) << 8 | 0x40 << 16);
+        });
+    };
+    // The reference: the first frame as a BMP file.
+    BmpSpec bmp{.width = 24, .height = 16};
+    std::string bmp_file = bmp_bytes(bmp);
+    bmp_file.replace(54, std::string::npos, picture(0));
+    write_file(dir.file("first.bmp"), bmp_file);
+
+    testing::AviSpec raw{.width = 24, .height = 16, .frames = {{picture(0)}, {picture(1)}}};
+    write_file(dir.file("raw.avi"), testing::avi_bytes(raw));
+
+    testing::AviSpec cinepak{.width = 24, .height = 16, .compression = testing::fourcc("cvid")};
+    cinepak.frames = testing::cinepak_frames(24, 16, 3, 0, [](int32_t f, int32_t x, int32_t y) {
+        return static_cast<uint32_t>((x * 9 + f * 50) | (y * 13) << 8 | 0x40 << 16);
+    });
+    write_file(dir.file("cinepak.avi"), testing::avi_bytes(cinepak));
+
+    tools::ImageRecord record{1, 24, 16, 2, Image::kOwnCoding, 0, 0, Image::kOpaque, 0xF0000};
+    tools::Frame frame;
+    frame.data = tools::encode_indexed(1, {0x001F, 0xF800}, std::vector<uint32_t>(24 * 16, 1));
+    const tools::Bytes meta = tools::image_container(record, {frame, frame});
+    tools::ContainerWriter pack;
+    pack.add_inline("README", tools::Bytes{'h', 'i'}).add_reference("PIC", meta);
+    const tools::Bytes packed = pack.build();
+    write_file(dir.file("pack.dat"), std::string(packed.begin(), packed.end()));
+    write_file(dir.file("pic.img"), std::string(meta.begin(), meta.end()));
+
+    const std::string tile = dir.file("tile.bmp");
+    const auto make = [&](const std::string& source) {
+        const CliRun run = run_cli(dir, "--overlap-x 4 " + quoted(source) + " " + quoted(tile));
+        EXPECT_EQ(run.status, 0) << source << ": " << run.err;
+        EXPECT_EQ(bmp_size(tile), (Size{20, 12})) << source;
+        return read_file(tile);
+    };
+    const std::string from_bmp = make(dir.file("first.bmp"));
+    EXPECT_EQ(make(dir.file("raw.avi")), from_bmp);
+    make(dir.file("cinepak.avi"));
+    const std::string from_picture = make(dir.file("pic.img"));
+    EXPECT_EQ(make(dir.file("pack.dat") + "\\\\PIC"), from_picture);
+    // Every pixel of the palette picture is red: the tile is red through and through.
+    EXPECT_EQ(static_cast<uint8_t>(from_picture[54]), 0);
+    EXPECT_EQ(static_cast<uint8_t>(from_picture[56]), 0xFF);
+}
+
 TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
     TempDir dir;
     const std::string source = dir.file("wall.bmp"), output = dir.file("tile.bmp");
@@ -105,7 +159,7 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
         {"missing source", quoted(dir.file("none.bmp")) + " " + quoted(output),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + dir.file("none.bmp") + "\n"},
         {"not a picture", quoted(dir.file("notes.txt")) + " " + quoted(output),
-         "Ошибка (IMG): Неверный формат\n"},
+         "Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + dir.file("notes.txt") + "\n"},
         {"output over the open source", quoted(source) + " " + quoted(source),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + source + "\n"},
     };

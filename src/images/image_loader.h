@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "images/image.h"
+#include "streams/memory_object.h"
+#include "streams/url_resolver.h"
+
+namespace tilomat {
+
+// A loaded source: the image and the memory object it reads (none for an AVI file, which the
+// image opens itself). The image goes first, then its data, and both before the resolver that
+// opened them is reset.
+struct LoadedSource {
+    std::unique_ptr<MemoryObject> data;
+    std::unique_ptr<Image> image;  // declared last, so destroyed first
+};
+
+// Whether a name is taken for an AVI file: it ends in ".avi" in any letter case and is not a
+// path into a container.
+bool is_avi_name(std::string_view name);
+
+// Opens a named source as the right kind of image: an AVI file by its name, otherwise a
+// metafile picture or, failing that, a BMP file, by the bytes the resolver gives for the name.
+LoadedSource load_image(UrlResolver& resolver, const std::string& name);
+
+}  // namespace tilomat
