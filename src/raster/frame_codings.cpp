@@ -21,7 +21,7 @@ std::vector<uint8_t> output_palette(PixelFormat format, const uint8_t* palette, 
     const int32_t size = bytes_per_pixel(format);
     std::vector<uint8_t> table(static_cast<size_t>(n) * static_cast<size_t>(size));
     for (int32_t i = 0; i < n; ++i) {
-        const uint32_t w = palette[2 * i] | (palette[2 * i + 1] << 8);
+        const uint32_t w = palette[2 * i] | uint32_t{palette[2 * i + 1]} << 8;
         uint8_t* entry = table.data() + i * size;
         if (format == PixelFormat::Rgb24) {
             // Green takes the top two bits of its six as low bits here, unlike the row converter.

@@ -27,6 +27,11 @@ ScreenFormatProbe& probe() {
 
 }  // namespace
 
+bool is_valid_format(PixelFormat format) {
+    return format == PixelFormat::Rgb24 || format == PixelFormat::Rgb565 ||
+           format == PixelFormat::Rgb555;
+}
+
 int32_t bytes_per_pixel(PixelFormat format) {
     switch (format) {
         case PixelFormat::Rgb24:
@@ -126,8 +131,7 @@ PixelFormat screen_format() {
     if (probe() != nullptr) {
         try {
             const PixelFormat detected = probe()();
-            bytes_per_pixel(detected);
-            cached = detected;
+            if (is_valid_format(detected)) cached = detected;
         } catch (...) {
             // Detection is a best effort; whatever fails leaves the 24-bit answer.
         }

@@ -12,6 +12,7 @@ enum class PixelFormat : uint8_t { Rgb24 = 0, Rgb565 = 1, Rgb555 = 2 };
 static_assert(std::endian::native == std::endian::little,
               "pixel words and file headers are read in place as little-endian values");
 
+bool is_valid_format(PixelFormat format);
 int32_t bytes_per_pixel(PixelFormat format);
 
 // Row and raster sizes. A byte count that does not fit a signed 32-bit value (or a negative

@@ -181,10 +181,7 @@ void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh,
     if (format != src.get_format()) {
         throw_error("COPY: приёмник и получатель имеют разный тип", "SURF");
     }
-    if (format != PixelFormat::Rgb24 && format != PixelFormat::Rgb565 &&
-        format != PixelFormat::Rgb555) {
-        throw_error("COPY: неподдерживаемый тип изображения", "SURF");
-    }
+    if (!is_valid_format(format)) throw_error("COPY: неподдерживаемый тип изображения", "SURF");
     ResampleBuffers buffers = make_buffers(format, dw, dh, sw, sh);
     with_locked_pixels(*this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
                        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {

@@ -17,16 +17,10 @@ void require_same_format(const Surface& dst, const Surface& src) {
     }
 }
 
-// The block copies take pixels of 2 or 3 bytes only.
+// The block copies take the pixels of the three formats only.
 int32_t copy_pixel_size(PixelFormat format) {
-    switch (format) {
-        case PixelFormat::Rgb24:
-            return 3;
-        case PixelFormat::Rgb565:
-        case PixelFormat::Rgb555:
-            return 2;
-    }
-    throw_error("COPY: неподдерживаемый тип изображения", kTag);
+    if (!is_valid_format(format)) throw_error("COPY: неподдерживаемый тип изображения", kTag);
+    return bytes_per_pixel(format);
 }
 
 // Clips one axis of a same-size copy: the source span against the source, then the destination

@@ -36,6 +36,23 @@ void throw_errno_code(int code) {
     throw_system_code(static_cast<SystemCode>(code));
 }
 
+// Repeats a positioned read or write until count bytes are moved; false when the file ends
+// (or takes no more) first. A failed call throws its system error.
+template <typename Transfer>
+bool transfer_all(int32_t count, Transfer transfer) {
+    const auto total = static_cast<size_t>(count);
+    for (size_t done = 0; done < total;) {
+        const ssize_t moved = transfer(done, total - done);
+        if (moved < 0) {
+            if (errno == EINTR) continue;
+            throw_system_error();
+        }
+        if (moved == 0) return false;
+        done += static_cast<size_t>(moved);
+    }
+    return true;
+}
+
 }  // namespace
 
 FileMemory::FileMemory(const std::string& name, int32_t mode, uint32_t access, uint32_t flags,
@@ -166,17 +183,10 @@ void FileMemory::read(void* destination, int32_t offset, int32_t count) {
         return;
     }
     auto* to = static_cast<uint8_t*>(destination);
-    size_t done = 0;
-    while (done < static_cast<size_t>(count)) {
-        const ssize_t got = pread(fd_, to + done, static_cast<size_t>(count) - done,
-                                  static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw_system_error();
-        }
-        if (got == 0) throw_error("Не удалось прочитать данные", kMemTag);
-        done += static_cast<size_t>(got);
-    }
+    const bool whole = transfer_all(count, [&](size_t done, size_t left) {
+        return pread(fd_, to + done, left, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    });
+    if (!whole) throw_error("Не удалось прочитать данные", kMemTag);
 }
 
 void FileMemory::write(const void* source, int32_t offset, int32_t count) {
@@ -192,17 +202,11 @@ void FileMemory::write(const void* source, int32_t offset, int32_t count) {
         return;
     }
     const auto* from = static_cast<const uint8_t*>(source);
-    size_t done = 0;
-    while (done < static_cast<size_t>(count)) {
-        const ssize_t put = pwrite(fd_, from + done, static_cast<size_t>(count) - done,
-                                   static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            throw_system_error();
-        }
-        if (put == 0) throw_error("Не удалось записать данные", kMemTag);
-        done += static_cast<size_t>(put);
-    }
+    const bool whole = transfer_all(count, [&](size_t done, size_t left) {
+        return pwrite(fd_, from + done, left,
+                      static_cast<off_t>(offset) + static_cast<off_t>(done));
+    });
+    if (!whole) throw_error("Не удалось записать данные", kMemTag);
 }
 
 }  // namespace tilomat

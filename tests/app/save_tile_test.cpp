@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "images/bmp_image.h"
 #include "raster/memory_surface.h"
@@ -19,20 +17,12 @@
 namespace tilomat {
 namespace {
 
+using testing::read_file;
+using testing::write_file;
+
 using testing::error;
 using testing::TempDir;
 using testing::thrown_by;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 size_t files_in(const std::string& dir) {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir),

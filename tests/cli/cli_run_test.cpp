@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "codings/frame_encoders.h"
 #include "container/container_writer.h"
@@ -21,20 +19,12 @@
 namespace tilomat {
 namespace {
 
+using testing::read_file;
+using testing::write_file;
+
 using testing::bmp_bytes;
 using testing::BmpSpec;
 using testing::TempDir;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string quoted(const std::string& s) {
     std::string out = "'";
@@ -118,8 +108,8 @@ TEST(TilomatCli, MakesTilesFromEverySourceKind) {
     tools::ContainerWriter pack;
     pack.add_inline("README", tools::Bytes{'h', 'i'}).add_reference("PIC", meta);
     const tools::Bytes packed = pack.build();
-    write_file(dir.file("pack.dat"), std::string(packed.begin(), packed.end()));
-    write_file(dir.file("pic.img"), std::string(meta.begin(), meta.end()));
+    write_file(dir.file("pack.dat"), packed);
+    write_file(dir.file("pic.img"), meta);
 
     const std::string tile = dir.file("tile.bmp");
     const auto make = [&](const std::string& source) {

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
 #include "support/avi_bytes.h"
 #include "support/test_support.h"
@@ -22,7 +21,7 @@ using testing::thrown_by;
 
 std::string write_avi(const TempDir& dir, const std::string& name, const AviSpec& spec) {
     const std::string path = dir.file(name);
-    std::ofstream(path, std::ios::binary) << testing::avi_bytes(spec);
+    testing::write_file(path, testing::avi_bytes(spec));
     return path;
 }
 
@@ -160,7 +159,7 @@ TEST(AviImage, CompressedStreamsKeepTheirFramesAndKeyFlags) {
 
 TEST(AviImage, DamagedFilesGiveErrors) {
     TempDir dir;
-    std::ofstream(dir.file("notes.avi")) << "plain words, not a movie";
+    testing::write_file(dir.file("notes.avi"), "plain words, not a movie");
 
     AviSpec eight_bits{.bits = 8, .frames = {{std::string(16, 'x')}}};
     AviSpec huge{.width = 100000, .height = 100000, .frames = {{"tiny"}}};
@@ -195,10 +194,10 @@ TEST(AviImage, DamagedFilesGiveErrors) {
     std::string lying = testing::avi_bytes(good);
     const size_t index = lying.rfind("idx1");
     lying[index + 8 + 16 + 12] = 0x10;  // second entry's length
-    std::ofstream(dir.file("lying.avi"), std::ios::binary) << lying;
+    testing::write_file(dir.file("lying.avi"), lying);
     std::string cut = testing::avi_bytes(good);
     cut.resize(cut.find("00dc") + 70);
-    std::ofstream(dir.file("cut.avi"), std::ios::binary) << cut;
+    testing::write_file(dir.file("cut.avi"), cut);
     for (const char* name : {"lying.avi", "cut.avi"}) {
         const auto thrown = thrown_by([&] {
             AviImage avi(dir.file(name));

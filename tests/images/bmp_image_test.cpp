@@ -18,12 +18,6 @@ using testing::error;
 using testing::pattern_byte;
 using testing::thrown_by;
 
-void hold(GlobalMemory& memory, const std::string& bytes) {
-    memory.alloc(static_cast<int32_t>(bytes.size()));
-    std::memcpy(memory.lock(), bytes.data(), bytes.size());
-    memory.unlock();
-}
-
 uint32_t u32_at(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
 }
@@ -108,7 +102,7 @@ TEST(BmpImage, ReadsTheFilesCommonToolsWrite) {
     };
     for (const Case& c : cases) {
         GlobalMemory file;
-        hold(file, bmp_bytes(c.spec));
+        testing::fill_memory(file, bmp_bytes(c.spec));
         BmpImage bmp(file);
         EXPECT_EQ(bmp.get_format(), c.format) << c.name;
         EXPECT_EQ(bmp.get_size(), (Size{c.spec.width, c.spec.height})) << c.name;
@@ -158,7 +152,7 @@ TEST(BmpImage, RefusesMalformedFilesAndLetsGoOfThem) {
     };
     for (const Case& c : cases) {
         GlobalMemory file;
-        hold(file, c.bytes);
+        testing::fill_memory(file, c.bytes);
         BmpImage bmp;
         EXPECT_EQ(thrown_by([&] { bmp.attach(file); }), c.expected) << c.name;
         EXPECT_FALSE(bmp.valid()) << c.name;
@@ -171,7 +165,7 @@ TEST(BmpImage, IsAStillPictureAndNeedsASource) {
     EXPECT_EQ(thrown_by([&] { detached.lock(); }),
               error("Использование без инициализации", "BMPIMG"));
     GlobalMemory file;
-    hold(file, bmp_bytes({.width = 3, .height = 3}));
+    testing::fill_memory(file, bmp_bytes({.width = 3, .height = 3}));
     BmpImage bmp(file);
     bmp.SETNUM(3);
     EXPECT_EQ(bmp.current_frame(), 0);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 #include "container/container_writer.h"
 #include "container/image_container.h"
@@ -39,7 +38,7 @@ class LoadImage : public ::testing::Test {
 
     std::string write(const std::string& name, const std::string& bytes) {
         const std::string path = dir.file(name);
-        std::ofstream(path, std::ios::binary) << bytes;
+        testing::write_file(path, bytes);
         return path;
     }
     static std::string text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "images/avi_image.h"
 #include "raster/frame_codings.h"

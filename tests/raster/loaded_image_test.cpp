@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "codings/frame_encoders.h"
 #include "container/image_container.h"
 #include "support/avi_bytes.h"
@@ -65,10 +63,7 @@ Bytes animation() {
 TEST(LoadedImage, PlaysAStoredAnimationAsKeyColourFrames) {
     TempDir dir;
     const std::string name = dir.file("anim.img");
-    const Bytes bytes = animation();
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    testing::write_file(name, animation());
     UrlResolver resolver;
     resolver.init(true);
     LoadedImage image;

@@ -4,30 +4,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "support/test_support.h"
 
 namespace tilomat {
 namespace {
 
+using testing::read_file;
+using testing::write_file;
+
 using testing::error;
 using testing::TempDir;
 using testing::thrown_by;
 
 constexpr uint32_t kReadWrite = kGenericRead | kGenericWrite;
-
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 TEST(FileMemory, OpenModes) {
     TempDir dir;

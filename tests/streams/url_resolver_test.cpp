@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <string>
 
 #include "container/container_writer.h"
@@ -13,6 +12,8 @@
 
 namespace tilomat {
 namespace {
+
+using testing::write_file;
 
 using testing::bytes_of;
 using testing::error;
@@ -31,12 +32,6 @@ Bytes text(const std::string& s) {
 std::string text_of(MemoryObject& m) {
     const Bytes bytes = bytes_of(m);
     return std::string(bytes.begin(), bytes.end());
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string upper(std::string s) {

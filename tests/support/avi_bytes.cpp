@@ -2,19 +2,11 @@
 
 #include <cstring>
 
+#include "support/le_bytes.h"
+
 namespace tilomat::testing {
 
 namespace {
-
-void put16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
 
 void put_fourcc(std::string& s, const char code[4]) {
     s.append(code, 4);

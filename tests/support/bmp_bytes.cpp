@@ -2,21 +2,9 @@
 
 #include <algorithm>
 
+#include "support/le_bytes.h"
+
 namespace tilomat::testing {
-
-namespace {
-
-void put16(std::string& s, uint32_t v) {
-    s += static_cast<char>(v & 0xFF);
-    s += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void put32(std::string& s, uint32_t v) {
-    put16(s, v & 0xFFFF);
-    put16(s, v >> 16);
-}
-
-}  // namespace
 
 uint8_t pattern_byte(int32_t x, int32_t y, int32_t byte) {
     return static_cast<uint8_t>(x * 7 + y * 31 + byte * 101 + 1);

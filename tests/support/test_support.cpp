@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "foundation/error_collector.h"
 
@@ -37,6 +39,24 @@ void fill_memory(GlobalMemory& memory, const std::vector<uint8_t>& bytes) {
     uint8_t* p = memory.lock();
     if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
     memory.unlock();
+}
+
+void fill_memory(GlobalMemory& memory, std::string_view bytes) {
+    fill_memory(memory, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    write_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<uint8_t> bytes_of(MemoryObject& memory) {

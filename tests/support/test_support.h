@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -29,7 +30,13 @@ void PrintTo(const Thrown& thrown, std::ostream* out);
 
 // A block of global memory holding exactly the given bytes, and the bytes an object holds.
 void fill_memory(GlobalMemory& memory, const std::vector<uint8_t>& bytes);
+void fill_memory(GlobalMemory& memory, std::string_view bytes);
 std::vector<uint8_t> bytes_of(MemoryObject& memory);
+
+// Whole files as bytes.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, std::string_view bytes);
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // One box the error collector showed.
 struct Box {
