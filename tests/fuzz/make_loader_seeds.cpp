@@ -30,27 +30,32 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1];
     write_seed(folder, "bmp24", 1, testing::bmp_bytes({.width = 6, .height = 5}));
     write_seed(folder, "bmp565", 1,
-               testing::bmp_bytes({.width = 5, .height = 3, .bits = 16, .compression = 3,
-                                   .masks = true, .red_mask = 0xF800, .green_mask = 0x07E0,
+               testing::bmp_bytes({.width = 5,
+                                   .height = 3,
+                                   .bits = 16,
+                                   .compression = 3,
+                                   .masks = true,
+                                   .red_mask = 0xF800,
+                                   .green_mask = 0x07E0,
                                    .blue_mask = 0x1F}));
 
     testing::AviSpec raw{.width = 4, .height = -4};
-    raw.frames = {{testing::raw_rows(4, 4, 24, [](int32_t x, int32_t y) {
-                      return static_cast<uint32_t>(x * 60 + y);
-                  })},
-                  {""}};
+    raw.frames = {
+        {testing::raw_rows(4, 4, 24,
+                           [](int32_t x, int32_t y) { return static_cast<uint32_t>(x * 60 + y); })},
+        {""}};
     write_seed(folder, "raw.avi", 0, testing::avi_bytes(raw));
     testing::AviSpec cinepak{.width = 8, .height = 8, .compression = testing::fourcc("cvid")};
     cinepak.frames = testing::cinepak_frames(8, 8, 4, 2, scene);
     write_seed(folder, "cinepak.avi", 0, testing::avi_bytes(cinepak));
 
-    tools::ImageRecord record{1, 6, 2, 2, Image::kOwnCoding, 0, Image::kCodedMask, Image::kMasked,
-                              0xF0000};
+    tools::ImageRecord record{
+        1, 6, 2, 2, Image::kOwnCoding, 0, Image::kCodedMask, Image::kMasked, 0xF0000};
     tools::Frame frame;
     frame.key_color = tools::Bytes{0x1F, 0};
     frame.mask = tools::encode_mask(std::vector<bool>(12, true));
-    frame.data = tools::encode_indexed(2, {0x001F, 0x07E0, 0xF800}, {0, 1, 2, 2, 1, 0, 0, 1, 2,
-                                                                     2, 1, 0});
+    frame.data =
+        tools::encode_indexed(2, {0x001F, 0x07E0, 0xF800}, {0, 1, 2, 2, 1, 0, 0, 1, 2, 2, 1, 0});
     const tools::Bytes picture = tools::image_container(record, {frame, frame});
     write_seed(folder, "picture.img", 2, std::string(picture.begin(), picture.end()));
     return 0;
