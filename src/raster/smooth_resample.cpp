@@ -173,6 +173,45 @@ const uint8_t* resampled_source_row(ResampleBuffers& buffers, PixelFormat format
     return buffers.resampled[slot].data();
 }
 
+// One destination row: the weighted sum of its resampled source rows. The first row's products
+// start the sums and, in 24 bits, the last row's are added on the way out, so that a row of two
+// source rows (the usual case when growing) takes two passes. The passes are plain 32-bit
+// multiply-adds, which the wider vector units of newer processors do eight at a time; the
+// function is built for them as well and picked when the program starts.
+__attribute__((target_clones("avx2", "default"))) void resample_destination_row(ResampleBuffers& buffers, PixelFormat format, const uint8_t* s,
+                              int32_t s_step, int32_t sw, int32_t dw, int32_t j, uint8_t* out) {
+    const AxisTaps& rows = buffers.rows;
+    const int32_t first = rows.first[static_cast<size_t>(j)];
+    const int32_t end = rows.first[static_cast<size_t>(j) + 1];
+    const size_t values = 3 * static_cast<size_t>(dw);
+    uint32_t* acc = buffers.accumulator.data();
+    const bool store_with_last = format == PixelFormat::Rgb24;
+    for (int32_t k = first; k < end; ++k) {
+        const uint8_t* h = resampled_source_row(buffers, format, s, s_step,
+                                                rows.source[static_cast<size_t>(k)], sw, dw);
+        const uint32_t w = rows.weight[static_cast<size_t>(k)];
+        if (k == end - 1 && store_with_last) {
+            if (k == first) {
+                for (size_t i = 0; i < values; ++i)
+                    out[i] = static_cast<uint8_t>(w * h[i] >> 22);
+            } else {
+                for (size_t i = 0; i < values; ++i) {
+                    out[i] = static_cast<uint8_t>((acc[i] + w * h[i]) >> 22);
+                }
+            }
+            return;
+        }
+        if (k == first) {
+            for (size_t i = 0; i < values; ++i)
+                acc[i] = w * h[i];
+        } else {
+            for (size_t i = 0; i < values; ++i)
+                acc[i] += w * h[i];
+        }
+    }
+    store_row(format, acc, dw, out);
+}
+
 }  // namespace
 
 void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Surface& src,
@@ -185,21 +224,8 @@ void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh,
     ResampleBuffers buffers = make_buffers(format, dw, dh, sw, sh);
     with_locked_pixels(*this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
                        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
-                           const size_t values = 3 * static_cast<size_t>(dw);
-                           uint32_t* acc = buffers.accumulator.data();
-                           const AxisTaps& rows = buffers.rows;
                            for (int32_t j = 0; j < dh; ++j, d += d_step) {
-                               std::fill_n(acc, values, 0u);
-                               for (int32_t k = rows.first[static_cast<size_t>(j)];
-                                    k < rows.first[static_cast<size_t>(j) + 1]; ++k) {
-                                   const uint8_t* h = resampled_source_row(
-                                       buffers, format, s, s_step,
-                                       rows.source[static_cast<size_t>(k)], sw, dw);
-                                   const uint32_t w = rows.weight[static_cast<size_t>(k)];
-                                   for (size_t i = 0; i < values; ++i)
-                                       acc[i] += w * h[i];
-                               }
-                               store_row(format, acc, dw, d);
+                               resample_destination_row(buffers, format, s, s_step, sw, dw, j, d);
                            }
                        });
 }
