@@ -74,7 +74,8 @@ size_t surface_bytes(int32_t w, int32_t h) {
     return static_cast<size_t>(image_size(PixelFormat::Rgb24, w, h));
 }
 
-// Items are source pixels when shrinking and destination pixels when growing.
+// Items are source pixels when shrinking and destination pixels when growing. The resample runs
+// on every core the process may use; under `taskset -c 0` it shows one core's rate.
 void resample(benchmark::State& state, int32_t sw, int32_t dw) {
     MemorySurface src(PixelFormat::Rgb24, sw, sw);
     fill_with_noise(src);
@@ -92,12 +93,12 @@ void resample(benchmark::State& state, int32_t sw, int32_t dw) {
 void BM_ResampleShrink4096To1000(benchmark::State& state) {
     resample(state, 4096, 1000);
 }
-BENCHMARK(BM_ResampleShrink4096To1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleShrink4096To1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ResampleGrow1000To4096(benchmark::State& state) {
     resample(state, 1000, 4096);
 }
-BENCHMARK(BM_ResampleGrow1000To4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleGrow1000To4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyResampleBytes(benchmark::State& state) {
     memcpy_floor(state, surface_bytes(4096, 4096) + surface_bytes(1000, 1000));

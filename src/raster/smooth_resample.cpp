@@ -7,9 +7,12 @@
 // the horizontally resampled rows, which is exactly the per-pixel walk with accumulators that the
 // rule describes, with each source row expanded and resampled once.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -129,48 +132,69 @@ void store_row(PixelFormat format, const uint32_t* acc, int32_t dw, uint8_t* out
     }
 }
 
-// The working memory of one call, taken before any pixel is locked.
-struct ResampleBuffers {
+// The plans of one call, shared read-only by every band of destination rows.
+struct ResampleJob {
+    PixelFormat format;
+    int32_t sw, dw;
     AxisTaps columns;
     AxisTaps rows;
+};
+
+// The working memory of one band of destination rows.
+struct BandBuffers {
     std::vector<uint8_t> expanded;        // one source row in 24 bits (16-bit sources)
     std::vector<uint8_t> resampled[2];    // two horizontally resampled source rows
     int32_t resampled_row[2] = {-1, -1};  // which source row each one holds
     std::vector<uint32_t> accumulator;    // one destination row, per channel
 };
 
-ResampleBuffers make_buffers(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
+// Bands of at least this many rows are worth a thread of their own.
+constexpr int32_t kRowsPerBand = 32;
+constexpr int32_t kMostBands = 8;
+
+// One band per core this process may run on (a process pinned to one core works alone).
+int32_t band_count(int32_t dw, int32_t dh) {
+    if (int64_t{dw} * dh < (1 << 16)) return 1;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    const int32_t most = std::min(std::max(cores, 1), kMostBands);
+    return std::max(1, std::min(most, dh / kRowsPerBand));
+}
+
+// The plans and every band's buffers, taken before any pixel is locked.
+ResampleJob make_job(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int32_t sh,
+                     std::vector<BandBuffers>& bands) {
     try {
-        ResampleBuffers buffers;
-        buffers.columns = plan_axis(dw, sw);
-        buffers.rows = plan_axis(dh, sh);
-        if (format != PixelFormat::Rgb24) buffers.expanded.resize(3 * static_cast<size_t>(sw));
-        for (auto& row : buffers.resampled)
-            row.resize(3 * static_cast<size_t>(dw));
-        buffers.accumulator.resize(3 * static_cast<size_t>(dw));
-        return buffers;
+        ResampleJob job{format, sw, dw, plan_axis(dw, sw), plan_axis(dh, sh)};
+        for (BandBuffers& band : bands) {
+            if (format != PixelFormat::Rgb24) band.expanded.resize(3 * static_cast<size_t>(sw));
+            for (auto& row : band.resampled)
+                row.resize(3 * static_cast<size_t>(dw));
+            band.accumulator.resize(3 * static_cast<size_t>(dw));
+        }
+        return job;
     } catch (const std::bad_alloc&) {
         throw_system_code(ENOMEM);
     }
 }
 
-// The horizontally resampled form of source row r, computed once while it is in use.
-const uint8_t* resampled_source_row(ResampleBuffers& buffers, PixelFormat format,
-                                    const uint8_t* src, int32_t src_step, int32_t r, int32_t sw,
-                                    int32_t dw) {
+// The horizontally resampled form of source row r, computed once while the band uses it.
+const uint8_t* resampled_source_row(const ResampleJob& job, BandBuffers& band, const uint8_t* src,
+                                    int32_t src_step, int32_t r) {
     for (int slot = 0; slot < 2; ++slot) {
-        if (buffers.resampled_row[slot] == r) return buffers.resampled[slot].data();
+        if (band.resampled_row[slot] == r) return band.resampled[slot].data();
     }
     // Rows are asked for in ascending order, so the slot with the lower row is done with.
-    const int slot = buffers.resampled_row[0] < buffers.resampled_row[1] ? 0 : 1;
+    const int slot = band.resampled_row[0] < band.resampled_row[1] ? 0 : 1;
     const uint8_t* row = src + static_cast<ptrdiff_t>(r) * src_step;
-    if (format != PixelFormat::Rgb24) {
-        convert_rows(PixelFormat::Rgb24, buffers.expanded.data(), 0, format, row, 0, sw, 1);
-        row = buffers.expanded.data();
+    if (job.format != PixelFormat::Rgb24) {
+        convert_rows(PixelFormat::Rgb24, band.expanded.data(), 0, job.format, row, 0, job.sw, 1);
+        row = band.expanded.data();
     }
-    resample_row(row, buffers.columns, dw, buffers.resampled[slot].data());
-    buffers.resampled_row[slot] = r;
-    return buffers.resampled[slot].data();
+    resample_row(row, job.columns, job.dw, band.resampled[slot].data());
+    band.resampled_row[slot] = r;
+    return band.resampled[slot].data();
 }
 
 // One destination row: the weighted sum of its resampled source rows. The first row's products
@@ -178,17 +202,18 @@ const uint8_t* resampled_source_row(ResampleBuffers& buffers, PixelFormat format
 // source rows (the usual case when growing) takes two passes. The passes are plain 32-bit
 // multiply-adds, which the wider vector units of newer processors do eight at a time; the
 // function is built for them as well and picked when the program starts.
-__attribute__((target_clones("avx2", "default"))) void resample_destination_row(ResampleBuffers& buffers, PixelFormat format, const uint8_t* s,
-                              int32_t s_step, int32_t sw, int32_t dw, int32_t j, uint8_t* out) {
-    const AxisTaps& rows = buffers.rows;
+__attribute__((target_clones("avx2", "default"))) void resample_destination_row(
+    const ResampleJob& job, BandBuffers& band, const uint8_t* s, int32_t s_step, int32_t j,
+    uint8_t* out) {
+    const AxisTaps& rows = job.rows;
     const int32_t first = rows.first[static_cast<size_t>(j)];
     const int32_t end = rows.first[static_cast<size_t>(j) + 1];
-    const size_t values = 3 * static_cast<size_t>(dw);
-    uint32_t* acc = buffers.accumulator.data();
-    const bool store_with_last = format == PixelFormat::Rgb24;
+    const size_t values = 3 * static_cast<size_t>(job.dw);
+    uint32_t* acc = band.accumulator.data();
+    const bool store_with_last = job.format == PixelFormat::Rgb24;
     for (int32_t k = first; k < end; ++k) {
-        const uint8_t* h = resampled_source_row(buffers, format, s, s_step,
-                                                rows.source[static_cast<size_t>(k)], sw, dw);
+        const uint8_t* h =
+            resampled_source_row(job, band, s, s_step, rows.source[static_cast<size_t>(k)]);
         const uint32_t w = rows.weight[static_cast<size_t>(k)];
         if (k == end - 1 && store_with_last) {
             if (k == first) {
@@ -209,7 +234,24 @@ __attribute__((target_clones("avx2", "default"))) void resample_destination_row(
                 acc[i] += w * h[i];
         }
     }
-    store_row(format, acc, dw, out);
+    store_row(job.format, acc, job.dw, out);
+}
+
+// Runs band(b) for every band: the first in this thread, the others in threads of their own.
+// A band whose thread cannot be started runs here as well. Every destination row comes out the
+// same whichever thread makes it.
+template <typename Band>
+void run_bands(std::vector<std::thread>& threads, int32_t count, Band band) {
+    for (int32_t b = 1; b < count; ++b) {
+        try {
+            threads.emplace_back(band, b);
+        } catch (...) {
+            band(b);
+        }
+    }
+    band(0);
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 }  // namespace
@@ -221,13 +263,23 @@ void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh,
         throw_error("COPY: приёмник и получатель имеют разный тип", "SURF");
     }
     if (!is_valid_format(format)) throw_error("COPY: неподдерживаемый тип изображения", "SURF");
-    ResampleBuffers buffers = make_buffers(format, dw, dh, sw, sh);
-    with_locked_pixels(*this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
-                       [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
-                           for (int32_t j = 0; j < dh; ++j, d += d_step) {
-                               resample_destination_row(buffers, format, s, s_step, sw, dw, j, d);
-                           }
-                       });
+    const int32_t count = band_count(dw, dh);
+    std::vector<BandBuffers> bands(static_cast<size_t>(count));
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(count));
+    const ResampleJob job = make_job(format, dw, dh, sw, sh, bands);
+    with_locked_pixels(
+        *this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
+        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
+            run_bands(threads, count, [&](int32_t b) {
+                const int32_t from = static_cast<int32_t>(int64_t{dh} * b / count);
+                const int32_t to = static_cast<int32_t>(int64_t{dh} * (b + 1) / count);
+                for (int32_t j = from; j < to; ++j) {
+                    resample_destination_row(job, bands[static_cast<size_t>(b)], s, s_step, j,
+                                             d + static_cast<ptrdiff_t>(j) * d_step);
+                }
+            });
+        });
 }
 
 }  // namespace tilomat

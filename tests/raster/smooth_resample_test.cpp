@@ -167,10 +167,23 @@ TEST(SmoothResample, MatchesThePerPixelWalk) {
     struct Case {
         int32_t sw, sh, dw, dh;
     };
-    const Case cases[] = {{2, 1, 1, 1},     {1, 1, 5, 4},    {2, 1, 3, 1},
-                          {3, 3, 2, 2},     {7, 5, 3, 9},    {100, 37, 33, 80},
-                          {64, 64, 64, 17}, {13, 1, 200, 3}, {1000, 3, 7, 2},
-                          {5, 200, 5, 1},   {9, 9, 10, 10},  {257, 129, 256, 130}};
+    const Case cases[] = {
+        {2, 1, 1, 1},
+        {1, 1, 5, 4},
+        {2, 1, 3, 1},
+        {3, 3, 2, 2},
+        {7, 5, 3, 9},
+        {100, 37, 33, 80},
+        {64, 64, 64, 17},
+        {13, 1, 200, 3},
+        {1000, 3, 7, 2},
+        {5, 200, 5, 1},
+        {9, 9, 10, 10},
+        {257, 129, 256, 130},
+        // Large enough to be shared out among threads, band by band.
+        {300, 300, 400, 200},
+        {500, 400, 250, 300},
+    };
     for (PixelFormat format : {Rgb24, Rgb565, Rgb555}) {
         for (const Case& c : cases) {
             // Both rectangles sit inside larger surfaces, away from the origin.
