@@ -13,8 +13,6 @@ struct c_err_s {
     const char* message = nullptr;
     const char* tag = nullptr;
     std::shared_ptr<const std::string> owned_message;
-
-    bool empty() const { return message == nullptr && tag == nullptr; }
 };
 
 // System errors travel as the bare errno value.

@@ -20,7 +20,6 @@ class MemorySurface : public Image {
     bool valid() const override { return buffer_.valid(); }
     int32_t size() const override { return buffer_.size(); }
     uint8_t* lock() override { return buffer_.lock(); }
-    uint8_t* pin() override { return buffer_.lock(); }
 
     Size get_size() const override { return {width_, height_}; }
     PixelFormat get_format() const override { return format_; }

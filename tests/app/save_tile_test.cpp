@@ -17,12 +17,11 @@
 namespace tilomat {
 namespace {
 
-using testing::read_file;
-using testing::write_file;
-
 using testing::error;
+using testing::read_file;
 using testing::TempDir;
 using testing::thrown_by;
+using testing::write_file;
 
 size_t files_in(const std::string& dir) {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir),

@@ -19,12 +19,11 @@
 namespace tilomat {
 namespace {
 
-using testing::read_file;
-using testing::write_file;
-
 using testing::bmp_bytes;
 using testing::BmpSpec;
+using testing::read_file;
 using testing::TempDir;
+using testing::write_file;
 
 std::string quoted(const std::string& s) {
     std::string out = "'";

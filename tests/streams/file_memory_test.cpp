@@ -10,12 +10,11 @@
 namespace tilomat {
 namespace {
 
-using testing::read_file;
-using testing::write_file;
-
 using testing::error;
+using testing::read_file;
 using testing::TempDir;
 using testing::thrown_by;
+using testing::write_file;
 
 constexpr uint32_t kReadWrite = kGenericRead | kGenericWrite;
 

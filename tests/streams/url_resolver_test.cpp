@@ -13,13 +13,12 @@
 namespace tilomat {
 namespace {
 
-using testing::write_file;
-
 using testing::bytes_of;
 using testing::error;
 using testing::system_code;
 using testing::TempDir;
 using testing::thrown_by;
+using testing::write_file;
 using tools::Bytes;
 using tools::ContainerWriter;
 
