@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "container/container_writer.h"
 #include "container/image_container.h"
 #include "images/avi_image.h"
