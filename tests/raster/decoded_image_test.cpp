@@ -170,13 +170,20 @@ std::string palette_frame(const std::vector<int>& bits) {
     return f;
 }
 
+// A white palette picture of one frame with a coded mask.
+StoredFrames masked_white(int32_t width, int32_t height, std::string mask) {
+    const std::string white =
+        palette_frame(std::vector<int>(static_cast<size_t>(width * height), 1));
+    StoredFrames source(Rgb24, width, height, Image::kOwnCoding, {{white, true, std::move(mask)}});
+    source.transparency_kind = Image::kMasked;
+    source.mask_kind = Image::kCodedMask;
+    return source;
+}
+
 TEST(DecodedImage, MaskedFramesBecomeKeyColourPictures) {
     // 4 x 2 pixels, all white; the coded mask keeps the first two pixels of each row
     // (opcode 0 with literal 0b0011, then rows' padding bits, then the same again).
-    const std::string white = palette_frame(std::vector<int>(8, 1));
-    StoredFrames source(Rgb24, 4, 2, Image::kOwnCoding, {{white, true, "\x30\x30\x00"}});
-    source.transparency_kind = Image::kMasked;
-    source.mask_kind = Image::kCodedMask;
+    StoredFrames source = masked_white(4, 2, "\x30\x30\x00");
     source.key_color = 0x000102;
     DecodedImage image(source, Rgb24);
     EXPECT_EQ(image.transparency(), Image::kKeyColor);
@@ -204,10 +211,7 @@ TEST(DecodedImage, MaskedFramesBecomeKeyColourPictures) {
 TEST(DecodedImage, ACodedMaskIsReadNoFurtherThanItsOwnBytes) {
     // Opcode 15 wants a 16-bit run length, of which the one-byte mask holds only four bits; the
     // bytes behind it belong to something else and must read as zeros: a run of 4, not 65524.
-    const std::string white = palette_frame(std::vector<int>(16, 1));
-    StoredFrames source(Rgb24, 16, 1, Image::kOwnCoding, {{white, true, "\x3F\xFF\xFF"}});
-    source.transparency_kind = Image::kMasked;
-    source.mask_kind = Image::kCodedMask;
+    StoredFrames source = masked_white(16, 1, "\x3F\xFF\xFF");
     source.mask_length = 1;
     DecodedImage image(source, Rgb24);
     image.SETNUM(0);
