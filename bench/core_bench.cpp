@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "app/tile_blend.h"
+#include "tile/tile_blend.h"
 #include "raster/memory_surface.h"
 
 namespace tilomat {

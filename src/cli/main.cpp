@@ -4,9 +4,9 @@
 #include <iostream>
 #include <new>
 
-#include "app/save_tile.h"
-#include "app/source_picture.h"
-#include "app/tile_surfaces.h"
+#include "tile/save_tile.h"
+#include "tile/source_picture.h"
+#include "tile/tile_surfaces.h"
 #include "cli/cli_options.h"
 #include "foundation/error_collector.h"
 

@@ -11,8 +11,8 @@
 #include <new>
 #include <string>
 
-#include "app/source_picture.h"
-#include "app/tile_surfaces.h"
+#include "tile/source_picture.h"
+#include "tile/tile_surfaces.h"
 #include "foundation/error_collector.h"
 #include "raster/decoded_image.h"
 

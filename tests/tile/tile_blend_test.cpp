@@ -1,4 +1,4 @@
-#include "app/tile_blend.h"
+#include "tile/tile_blend.h"
 
 #include <gtest/gtest.h>
 

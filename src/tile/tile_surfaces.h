@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/tile_blend.h"
+#include "tile/tile_blend.h"
 #include "images/image.h"
 #include "raster/memory_surface.h"
 

@@ -1,4 +1,4 @@
-#include "app/save_tile.h"
+#include "tile/save_tile.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/source_picture.h"
+#include "tile/source_picture.h"
 
 #include "images/image_loader.h"
 #include "raster/decoded_image.h"

@@ -1,4 +1,4 @@
-#include "app/tile_surfaces.h"
+#include "tile/tile_surfaces.h"
 
 #include <gtest/gtest.h>
 
