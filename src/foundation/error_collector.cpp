@@ -5,6 +5,8 @@
 #include <iostream>
 #include <vector>
 
+#include "foundation/utf8.h"
+
 namespace tilomat {
 
 namespace {
@@ -48,13 +50,7 @@ const char* text_at(const std::byte* record, int32_t offset) {
 
 // Length of text cut to fit capacity - 1 bytes without splitting a UTF-8 character.
 size_t fitting_length(const char* text, int32_t capacity) {
-    size_t length = std::strlen(text);
-    const auto limit = static_cast<size_t>(capacity - 1);
-    if (length <= limit) return length;
-    length = limit;
-    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-        --length;
-    return length;
+    return utf8_prefix_length(text, static_cast<size_t>(capacity - 1));
 }
 
 bool same_text(const std::byte* record, int32_t offset, const char* text, int32_t capacity) {

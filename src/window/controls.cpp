@@ -82,6 +82,13 @@ QWidget* make_static(const QString& text, uint32_t style) {
     return label;
 }
 
+// A group box only frames the controls inside it: clicks pass through to them.
+QWidget* make_group_box(const QString& text) {
+    auto* group = new QGroupBox(text);
+    group->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return group;
+}
+
 Qt::FocusPolicy focus_policy(ControlKind kind, uint32_t style) {
     if (kind == ControlKind::Static || kind == ControlKind::GroupBox) return Qt::NoFocus;
     return (style & kWsTabStop) != 0 ? Qt::StrongFocus : Qt::ClickFocus;
@@ -98,7 +105,7 @@ QWidget* make_widget(ControlKind kind, const QString& text, uint32_t style) {
         case ControlKind::Static:
             return make_static(text, style);
         case ControlKind::GroupBox:
-            return new QGroupBox(text);
+            return make_group_box(text);
         case ControlKind::Standard:
             break;
     }

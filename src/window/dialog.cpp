@@ -23,12 +23,16 @@ int32_t mul_div(int32_t a, int32_t b, int32_t c) {
 
 }  // namespace
 
+// The average letter width over both alphabets the dialogs' texts are written in, rounded:
+// measured on Latin letters alone, the wider Cyrillic labels would not fit their rectangles.
 Size dialog_base_units(const QFont& font) {
     const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    // The average over the 52 letters, rounded.
-    return {(width / 26 + 1) / 2, metrics.height()};
+    const QString letters = QStringLiteral(
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+        "АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+    const int width = metrics.horizontalAdvance(letters);
+    const auto count = static_cast<int>(letters.size());
+    return {(width * 2 / count + 1) / 2, metrics.height()};
 }
 
 Rect dialog_units_to_pixels(const Rect& rect, Size base_units) {

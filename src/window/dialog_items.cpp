@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "foundation/errors.h"
+#include "foundation/utf8.h"
 #include "window/controls.h"
 #include "window/window.h"
 
@@ -34,12 +36,9 @@ int32_t Window::get_item_text(int32_t id, char* buffer, int32_t size) const {
     const QByteArray text = widget_text(get_item(id)).toUtf8();
     if (buffer == nullptr) return static_cast<int32_t>(text.size());
     if (size <= 0) return 0;
-    auto length = static_cast<int32_t>(std::min<qsizetype>(text.size(), size - 1));
-    // Never half a character: a cut falls before the continuation bytes.
-    if (length < text.size()) {
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-    }
+    const auto length = static_cast<int32_t>(
+        utf8_prefix_length(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                           static_cast<size_t>(size - 1)));
     std::memcpy(buffer, text.constData(), static_cast<size_t>(length));
     buffer[length] = '\0';
     return length;

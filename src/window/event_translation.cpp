@@ -57,19 +57,24 @@ bool Binding::translate(QEvent* event) {
     switch (event->type()) {
         case QEvent::Close:
             // Closing is destroying, unless a handler refuses; Qt is never left to just hide it.
+            // A disabled window is the owner of a modal run, which needs it until the run ends.
             event->ignore();
+            if (!widget_->isEnabled()) return true;
             if (window.dispatch(WindowEvent::CloseQuery, 0) == 0) window.destroy();
             return true;
         case QEvent::Paint:
             return kind_ != NativeKind::Control &&
                    translate_paint(static_cast<QPaintEvent*>(event));
         case QEvent::Resize:
+            window.settle_frame();
             window.dispatch(WindowEvent::Sized, 0);
             return false;
         case QEvent::Move:
+            window.settle_frame();
             window.dispatch(WindowEvent::Moved, 0);
             return false;
         case QEvent::Show:
+            window.settle_frame();
             if (event->spontaneous()) return false;
             window.apply_track_sizes();
             if (window_ != nullptr) window.dispatch(WindowEvent::Shown, 0);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <cstdint>
-
-class QMenu;
 
 namespace tilomat {
 

@@ -60,16 +60,12 @@ void Window::create_native(Window* parent, ControlKind kind, const char* title, 
         widget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
     } else {
         widget->setWindowFlags(top_level_flags(style));
-        // The size is the outer one: make the platform window now, so that its frame is known.
-        widget->winId();
-        const QSize extra = widget->frameGeometry().size() - widget->size();
-        widget->move(x, y);
-        widget->resize(std::max(width - extra.width(), 0), std::max(height - extra.height(), 0));
     }
     const NativeKind native_kind =
         kind == ControlKind::Standard ? NativeKind::Standard : NativeKind::Control;
     QWidget* owner = child || parent_widget == nullptr ? nullptr : parent_widget->window();
     attach(widget, native_kind, owner, style);
+    if (!child) place_top_level({x, y, width, height});
     if ((style & kWsVisible) != 0) show(true);
 }
 

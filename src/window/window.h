@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "foundation/geometry.h"
 #include "foundation/handler_chain.h"
@@ -121,6 +122,8 @@ class Window {
     int32_t run_modal();
 
     void set_title(const char* text);
+    // The program's icon with that number; a number without an icon leaves the default one.
+    void set_icon(int32_t icon_id);
     void set_font(const Font& font);
     void set_default_font();
     uint32_t get_style() const;
@@ -179,11 +182,17 @@ class Window {
     void attach(QWidget* widget, NativeKind kind, QWidget* owner, uint32_t style);
     void position(Rect proposal, uint8_t change);
     void apply_track_sizes();
+    void resize_outer(Size outer);
+    void place_top_level(const Rect& outer);
+    void settle_frame();
     void unbind() { widget_ = nullptr; }
 
     QWidget* widget_ = nullptr;
     HandlerChain handlers_;
     uint32_t style_ = 0;
+    // A top-level window gets its frame from the window manager only once it is shown; until
+    // then the outer size asked for waits here, and the frame's share comes off when it is known.
+    std::optional<Size> awaited_outer_;
 };
 
 }  // namespace tilomat

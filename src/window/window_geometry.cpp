@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "window/window.h"
@@ -33,6 +34,18 @@ int32_t clamp_extent(int32_t extent) {
     return std::clamp(extent, 0, QWIDGETSIZE_MAX);
 }
 
+// A top-level window's position is that of its frame, as the rectangle's is. Qt takes a move of
+// a window whose platform window exists as the client's position, so that one is placed by its
+// frame explicitly; the window manager then puts the frame there once it has made one.
+void move_widget(QWidget* widget, int32_t x, int32_t y) {
+    QWindow* platform_window = widget->isWindow() ? widget->windowHandle() : nullptr;
+    if (platform_window != nullptr) {
+        platform_window->setFramePosition(QPoint(x, y));
+    } else {
+        widget->move(x, y);
+    }
+}
+
 bool on_gui_thread(const QWidget* widget) {
     return QThread::currentThread() == widget->thread();
 }
@@ -61,7 +74,12 @@ Rect Window::get_normal_rect() const {
     if (!widget->isWindow()) return to_rect(widget->geometry());
     QRect normal = widget->normalGeometry();
     if (normal.isEmpty()) normal = widget->geometry();
-    return to_rect(normal.marginsAdded(frame_margins(widget)));
+    Rect rect = to_rect(normal.marginsAdded(frame_margins(widget)));
+    if (awaited_outer_) {
+        rect.width = awaited_outer_->width;
+        rect.height = awaited_outer_->height;
+    }
+    return rect;
 }
 
 void Window::set_rect(const Rect& rect) {
@@ -100,14 +118,40 @@ void Window::position(Rect proposal, uint8_t change) {
         dispatch(WindowEvent::Sizing, reinterpret_cast<intptr_t>(&proposal));
         apply_track_sizes();
     }
+    if ((change & Resize) != 0) resize_outer({proposal.width, proposal.height});
+    if ((change & Move) != 0) move_widget(native(), proposal.x, proposal.y);
+}
+
+void Window::place_top_level(const Rect& outer) {
+    resize_outer({outer.width, outer.height});
+    move_widget(widget_, outer.x, outer.y);
+}
+
+// A top-level window without a known frame may still get one: the size waits for it.
+void Window::resize_outer(Size outer) {
     QWidget* widget = native();
-    if ((change & Resize) != 0) {
-        const QSize extra = frame_extra(widget);
-        widget->resize(clamp_extent(proposal.width - extra.width()),
-                       clamp_extent(proposal.height - extra.height()));
+    const QSize extra = frame_extra(widget);
+    widget->resize(clamp_extent(outer.width - extra.width()),
+                   clamp_extent(outer.height - extra.height()));
+    if (widget->isWindow() && extra.isNull() && !widget->isVisible()) {
+        awaited_outer_ = outer;
+    } else {
+        awaited_outer_.reset();
     }
-    // A top-level widget's position is that of its frame, as the rectangle's is.
-    if ((change & Move) != 0) widget->move(proposal.x, proposal.y);
+}
+
+// Called as the window is shown, moved or resized: once the window manager has framed it, the
+// frame's share comes off the client area, so the outer size is the one asked for.
+// A window shown minimised or maximised keeps the size the platform gives it.
+void Window::settle_frame() {
+    if (!awaited_outer_ || widget_ == nullptr || !widget_->isVisible()) return;
+    const QSize extra = frame_extra(widget_);
+    if (extra.isNull()) return;
+    const Size outer = *awaited_outer_;
+    awaited_outer_.reset();
+    if (widget_->isMinimized() || widget_->isMaximized()) return;
+    widget_->resize(clamp_extent(outer.width - extra.width()),
+                    clamp_extent(outer.height - extra.height()));
 }
 
 // The handlers decide the smallest and largest outer size, from the unlimited defaults each time.

@@ -1,0 +1,19 @@
+#include "app/application.h"
+
+#include <utility>
+
+namespace tilomat {
+
+Application::Application(std::string settings_file) : settings_path(std::move(settings_file)) {
+    tiles.repaint_preview = [this] {
+        if (preview_window.widget() != nullptr) preview_window.invalidate(nullptr, false);
+    };
+}
+
+// In a finished run the dialog is gone by now. One still open goes first, while everything its
+// handler lets go of is still there.
+Application::~Application() {
+    main_dialog.destroy();
+}
+
+}  // namespace tilomat

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/geometry.h"
+#include "tile/source_picture.h"
+#include "tile/tile_surfaces.h"
+#include "window/menu.h"
+#include "window/window.h"
+
+namespace tilomat {
+
+// Everything the tool's windows share, built in this order and destroyed in reverse. The plain
+// values come first, so the windows' handlers may still use them while the windows go.
+struct Application {
+    explicit Application(std::string settings_file);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    const std::string settings_path;
+    int32_t save_on_exit_item = 0;  // position in the system menu
+    bool preview_painted = false;   // the preview's last paint drew the tile
+    Rect preview_rect{0, 0, 300, 200};
+    uint32_t preview_state = 24;
+    char save_path[256] = {};  // the save dialog's name buffer
+
+    Window main_dialog;
+    SourcePicture source;
+    TileSurfaces tiles;
+    Window preview_window;
+    Menu system_menu;
+};
+
+}  // namespace tilomat

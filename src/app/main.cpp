@@ -1,0 +1,45 @@
+// tilomat: the tile maker's dialog.
+
+#include <QApplication>
+#include <QByteArray>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/application.h"
+#include "app/settings_file.h"
+#include "app/startup.h"
+#include "foundation/error_collector.h"
+#include "raster/pixel_format.h"
+#include "window/platform_services.h"
+
+namespace {
+
+// Qt ends the process when it cannot reach a display. Its complaints while the application
+// object is made are held back, and a fatal one becomes one plain line and an exit code.
+void startup_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg) return;
+    std::fprintf(stderr,
+                 "tilomat: cannot open a window: %s (tilomat-cli makes tiles without one)\n",
+                 message.toLocal8Bit().constData());
+    std::_Exit(1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const QtMessageHandler previous = qInstallMessageHandler(startup_messages);
+    QApplication application(argc, argv);
+    qInstallMessageHandler(previous);
+    // The loop ends when the dialog is destroyed, not when the last window closes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    tilomat::set_error_presenter(tilomat::show_message_box);
+    tilomat::set_screen_format_probe(tilomat::probe_screen_format);
+    // The windows go before the application object.
+    auto app = std::make_unique<tilomat::Application>(
+        tilomat::settings_file_name(tilomat::program_folder()));
+    const int32_t code = tilomat::run_program(*app);
+    app.reset();
+    return code;
+}

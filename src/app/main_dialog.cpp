@@ -1,0 +1,227 @@
+#include "app/main_dialog.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "app/application.h"
+#include "app/main_dialog_template.h"
+#include "app/preview_window.h"
+#include "app/settings_file.h"
+#include "foundation/error_collector.h"
+#include "tile/save_tile.h"
+#include "tile/tile_blend.h"
+#include "window/file_dialogs.h"
+#include "window/message_loop.h"
+#include "window/system_menu.h"
+
+namespace tilomat {
+
+namespace {
+
+constexpr int32_t kTextCapacity = 256;
+
+// The system-menu commands of the dialog.
+constexpr intptr_t kSaveSettingsCommand = 0;
+constexpr intptr_t kSaveOnExitCommand = 1;
+
+std::string item_text(const Window& dialog, int32_t id) {
+    char buffer[kTextCapacity];
+    dialog.get_item_text(id, buffer, kTextCapacity);
+    return buffer;
+}
+
+// Opens the named source and makes it a 24-bit raster. A name that does not open only shows in
+// the status line, since every keystroke in the name field tries the name typed so far; a source
+// that opens but cannot be decoded or converted is reported at once and leaves no source.
+void open_source(Application& app) {
+    try {
+        app.source.load(item_text(app.main_dialog, kSourceNameEdit));
+    } catch (...) {
+        app.source.release();
+        return;
+    }
+    bool failed = false;
+    try {
+        app.source.make_tile_source();
+    } catch (SystemCode code) {
+        error_collector().collect_code(code);
+        failed = true;
+    } catch (const c_err_s& error) {
+        error_collector().collect(error.message, error.tag);
+        failed = true;
+    }
+    if (failed) {
+        release_source(app);
+        error_collector().report();
+        return;
+    }
+    app.tiles.source_image = app.source.image();
+}
+
+std::string source_status(const Image* source) {
+    if (source == nullptr) return "Не удалось открыть файл...";
+    const Size size = source->get_size();
+    char text[64];
+    std::snprintf(text, sizeof text, "Ширина:  %d,  высота:  %d", size.width, size.height);
+    return text;
+}
+
+void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
+    const Window& dialog = app.main_dialog;
+    const Size size = app.tiles.source_image->get_size();
+    const TileInput input{size_from_source,
+                          overlap_y_equal,
+                          size.width,
+                          size.height,
+                          item_text(dialog, kWidthEdit),
+                          item_text(dialog, kHeightEdit),
+                          item_text(dialog, kOverlapXEdit),
+                          item_text(dialog, kOverlapYEdit)};
+    // Numbers that break a rule give no tile, silently: the status line says so.
+    if (const auto parameters = read_tile_parameters(input)) app.tiles.generate_tile(*parameters);
+}
+
+void follow_preview_check(Application& app) {
+    const int32_t check = app.main_dialog.get_check(kPreviewCheck);
+    if (check == 1 && app.preview_window.widget() == nullptr) {
+        open_preview(app);
+    } else if (check == 0) {
+        app.preview_window.destroy();
+    }
+}
+
+std::string tile_status(Application& app) {
+    if (app.tiles.tile_valid) {
+        const Size size = app.tiles.tile_surface.get_size();
+        return tile_status_text(size.width, size.height);
+    }
+    // The last tile must not stay on show: the preview turns grey.
+    if (app.preview_painted && app.preview_window.widget() != nullptr)
+        app.preview_window.invalidate(nullptr, true);
+    return "Отсутствует...";
+}
+
+void toggle_save_on_exit(Application& app) {
+    const bool checked =
+        (app.system_menu.get_item_state(app.save_on_exit_item) & kMenuChecked) != 0;
+    app.system_menu.set_checked(app.save_on_exit_item, !checked);
+}
+
+int32_t on_system_command(Application& app, intptr_t id) {
+    switch (id) {
+        case kSaveSettingsCommand:
+            save_settings(app);
+            break;
+        case kSaveOnExitCommand:
+            toggle_save_on_exit(app);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void on_command(Application& app, intptr_t id) {
+    switch (id) {
+        case kBrowseButton:
+            browse_source(app);
+            break;
+        case kSaveButton:
+            save_tile(app);
+            break;
+        case kOverlapYEqualCheck:
+        case kSizeFromSourceCheck:
+            app.tiles.tile_valid = false;
+            recompute(app);
+            break;
+        case kPreviewCheck:
+            // The tile stays; only the preview opens or closes.
+            recompute(app);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void release_source(Application& app) {
+    app.tiles.tile_surface.free();
+    app.tiles.scaled_source.free();
+    app.tiles.source_image = nullptr;
+    app.source.release();
+    app.tiles.tile_valid = false;
+}
+
+void recompute(Application& app) {
+    Window& dialog = app.main_dialog;
+    const bool size_from_source = dialog.get_check(kSizeFromSourceCheck) != 0;
+    const bool overlap_y_equal = dialog.get_check(kOverlapYEqualCheck) != 0;
+    dialog.enable_item(kWidthEdit, !size_from_source);
+    dialog.enable_item(kHeightEdit, !size_from_source);
+    dialog.enable_item(kOverlapYEdit, !overlap_y_equal);
+
+    if (app.source.image() == nullptr) open_source(app);
+    dialog.set_item_text_if_changed(kSourceStatus, source_status(app.source.image()).c_str());
+    dialog.enable_item(kViewButton, app.source.image() != nullptr);
+
+    if (!app.tiles.tile_valid && app.source.image() != nullptr)
+        make_tile(app, size_from_source, overlap_y_equal);
+    follow_preview_check(app);
+    dialog.enable_item(kSaveButton, app.tiles.tile_valid);
+    dialog.set_item_text_if_changed(kTileStatus, tile_status(app).c_str());
+}
+
+int32_t dialog_handler(Window& /*window*/, void* user_data, WindowEvent event, intptr_t arg) {
+    Application& app = *static_cast<Application*>(user_data);
+    switch (event) {
+        case WindowEvent::Destroying:
+            if ((app.system_menu.get_item_state(app.save_on_exit_item) & kMenuChecked) != 0)
+                save_settings(app);
+            break;
+        case WindowEvent::Destroyed:
+            release_source(app);
+            post_quit(0);
+            break;
+        case WindowEvent::SystemCommand:
+            return on_system_command(app, arg);
+        case WindowEvent::Command:
+            on_command(app, arg);
+            break;
+        case WindowEvent::EditUpdate:
+            // A new name opens its source again; a new number only remakes the tile.
+            if (arg == kSourceNameEdit) {
+                release_source(app);
+            } else {
+                app.tiles.tile_valid = false;
+            }
+            recompute(app);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void browse_source(Application& app) {
+    char name[kTextCapacity];
+    app.main_dialog.get_item_text(kSourceNameEdit, name, kTextCapacity);
+    static const char kFilter[] = "Файлы BMP, AVI\0*.img;*.dat;*.avi;*.bmp\0Все файлы\0*.*\0";
+    if (choose_open_file(&app.main_dialog, kOfnHideReadOnly | kOfnPathMustExist | kOfnFileMustExist,
+                         name, kTextCapacity, kFilter, nullptr)) {
+        app.main_dialog.set_item_text(kSourceNameEdit, name);
+    }
+}
+
+void save_tile(Application& app) {
+    if (!app.tiles.tile_valid) return;
+    static const char kFilter[] = "Файлы BMP\0*.bmp\0Все файлы\0*.*\0";
+    if (!choose_save_file(&app.main_dialog, kOfnOverwritePrompt | kOfnPathMustExist, app.save_path,
+                          sizeof app.save_path, kFilter, nullptr)) {
+        return;
+    }
+    save_tile(std::string(app.save_path), app.tiles.tile_surface);
+}
+
+}  // namespace tilomat

@@ -1,0 +1,85 @@
+#include "app/startup.h"
+
+#include <cerrno>
+#include <new>
+#include <string>
+
+#include "app/application.h"
+#include "app/main_dialog.h"
+#include "app/main_dialog_template.h"
+#include "app/settings_file.h"
+#include "foundation/error_collector.h"
+#include "window/message_loop.h"
+#include "window/system_menu.h"
+
+namespace tilomat {
+
+namespace {
+
+constexpr int32_t kDialogIcon = 104;
+
+void add_system_menu_items(Application& app, const SettingsRecord& settings) {
+    Menu& menu = app.system_menu;
+    menu.attach_system_menu(app.main_dialog);
+    menu.separator_pending = true;
+    menu.insert_item("Сохранить настройки", 0, 0, -1);
+    app.save_on_exit_item = menu.insert_item("Сохранять настройки при выходе", 1,
+                                             settings.save_on_exit == 1 ? kMenuChecked : 0, -1);
+    menu.separator_pending = true;
+    menu.insert_item("О программе...", 2, 0, -1);
+}
+
+void fill_controls(Window& dialog, const SettingsRecord& settings) {
+    dialog.set_item_text(kSourceNameEdit, settings.source_name.c_str());
+    const std::pair<int32_t, int32_t> numbers[] = {{kWidthEdit, settings.area_width},
+                                                   {kHeightEdit, settings.area_height},
+                                                   {kOverlapXEdit, settings.overlap_x},
+                                                   {kOverlapYEdit, settings.overlap_y}};
+    for (const auto& [id, value] : numbers)
+        dialog.set_item_text(id, std::to_string(value).c_str());
+    dialog.set_check(kSizeFromSourceCheck, settings.size_as_source != 0 ? 1 : 0);
+    dialog.set_check(kOverlapYEqualCheck, settings.vertical_as_horizontal != 0 ? 1 : 0);
+    dialog.set_check(kPreviewCheck, settings.show_preview != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+void start(Application& app) {
+    Window& dialog = app.main_dialog;
+    dialog.create_dialog(nullptr, kMainDialogTemplate);
+    dialog.set_title("Tilomat v.1.2");
+    dialog.set_icon(kDialogIcon);
+    const SettingsRecord settings = load_settings(app.settings_path);
+    add_system_menu_items(app, settings);
+    app.preview_rect = {settings.preview_x, settings.preview_y, settings.preview_width,
+                        settings.preview_height};
+    app.preview_state = settings.preview_state;
+    if (settings.dialog_x == SettingsRecord::kNoPosition) {
+        dialog.center(nullptr);
+    } else {
+        dialog.move_to(settings.dialog_x, settings.dialog_y);
+    }
+    settings.save_path.copy(app.save_path, sizeof app.save_path - 1);
+    fill_controls(dialog, settings);
+    // Only now: filling the edits above raised edit notifications that must change nothing.
+    dialog.add_handler(dialog_handler, &app);
+    recompute(app);
+    dialog.set_state(settings.dialog_state);
+}
+
+int32_t run_program(Application& app) {
+    try {
+        start(app);
+        return run_message_loop();
+    } catch (SystemCode code) {
+        error_collector().collect_code(code);
+    } catch (const c_err_s& error) {
+        error_collector().collect(error.message, error.tag);
+    } catch (const std::bad_alloc&) {
+        error_collector().collect_code(ENOMEM);
+    }
+    error_collector().report();
+    return -1;
+}
+
+}  // namespace tilomat
