@@ -15,13 +15,16 @@
 
 namespace {
 
-// Qt ends the process when it cannot reach a display. Its complaints while the application
-// object is made are held back, and a fatal one becomes one plain line and an exit code.
+// Qt ends the process when it cannot reach a display, with a page of advice. Its messages while
+// the application object is made are held back; a fatal one becomes one plain line, naming the
+// first complaint (the display it could not reach), and an exit code.
+QString first_complaint;
+
 void startup_messages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (first_complaint.isEmpty()) first_complaint = message;
     if (type != QtFatalMsg) return;
-    std::fprintf(stderr,
-                 "tilomat: cannot open a window: %s (tilomat-cli makes tiles without one)\n",
-                 message.toLocal8Bit().constData());
+    std::fprintf(stderr, "tilomat: cannot open a window: %s; tilomat-cli makes tiles without one\n",
+                 first_complaint.trimmed().toLocal8Bit().constData());
     std::_Exit(1);
 }
 

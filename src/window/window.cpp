@@ -59,6 +59,8 @@ void Window::create_native(Window* parent, ControlKind kind, const char* title, 
         widget->setParent(parent_widget);
         widget->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
     } else {
+        // Not made into a platform window yet: Qt places the frame of a window it makes at show
+        // time where it was moved to, which the window manager cannot know before.
         widget->setWindowFlags(top_level_flags(style));
     }
     const NativeKind native_kind =

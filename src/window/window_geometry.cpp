@@ -3,7 +3,6 @@
 #include <QScreen>
 #include <QThread>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
 
 #include "window/window.h"
@@ -32,18 +31,6 @@ QSize frame_extra(const QWidget* widget) {
 
 int32_t clamp_extent(int32_t extent) {
     return std::clamp(extent, 0, QWIDGETSIZE_MAX);
-}
-
-// A top-level window's position is that of its frame, as the rectangle's is. Qt takes a move of
-// a window whose platform window exists as the client's position, so that one is placed by its
-// frame explicitly; the window manager then puts the frame there once it has made one.
-void move_widget(QWidget* widget, int32_t x, int32_t y) {
-    QWindow* platform_window = widget->isWindow() ? widget->windowHandle() : nullptr;
-    if (platform_window != nullptr) {
-        platform_window->setFramePosition(QPoint(x, y));
-    } else {
-        widget->move(x, y);
-    }
 }
 
 bool on_gui_thread(const QWidget* widget) {
@@ -119,12 +106,13 @@ void Window::position(Rect proposal, uint8_t change) {
         apply_track_sizes();
     }
     if ((change & Resize) != 0) resize_outer({proposal.width, proposal.height});
-    if ((change & Move) != 0) move_widget(native(), proposal.x, proposal.y);
+    // A top-level widget's position is that of its frame, as the rectangle's is.
+    if ((change & Move) != 0) native()->move(proposal.x, proposal.y);
 }
 
 void Window::place_top_level(const Rect& outer) {
     resize_outer({outer.width, outer.height});
-    move_widget(widget_, outer.x, outer.y);
+    widget_->move(outer.x, outer.y);
 }
 
 // A top-level window without a known frame may still get one: the size waits for it.

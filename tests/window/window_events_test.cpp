@@ -129,6 +129,21 @@ TEST_F(WindowEvents, UnrefusedCloseDestroysTheWindow) {
     EXPECT_EQ(window.get_state(), 0u);
 }
 
+// The owner of a modal run is disabled while the run needs it.
+TEST_F(WindowEvents, ADisabledWindowIsNotClosed) {
+    Probe& probe = add_probe(window);
+    window.show(true);
+    window.enable(false);
+
+    window.widget()->close();
+
+    ASSERT_NE(window.widget(), nullptr);
+    EXPECT_EQ(probe.count(E::CloseQuery), 0);
+    window.enable(true);
+    window.widget()->close();
+    EXPECT_EQ(window.widget(), nullptr);
+}
+
 TEST_F(WindowEvents, CreatingAgainDropsTheOldHandlersAfterTheirLastEvents) {
     Probe& old_handler = add_probe(window);
 

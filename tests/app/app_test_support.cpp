@@ -1,0 +1,79 @@
+#include "app_test_support.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+#include <algorithm>
+
+#include "app/startup.h"
+#include "support/bmp_bytes.h"
+
+namespace tilomat::testing {
+
+void AppTest::TearDown() {
+    app.reset();
+    GuiTest::TearDown();
+}
+
+void AppTest::start_app(const std::optional<SettingsRecord>& settings) {
+    if (settings) write_settings(*settings);
+    app = std::make_unique<Application>(dir.file("tlmat.cfg"));
+    start(*app);
+}
+
+SettingsRecord AppTest::with_source() {
+    source_path = dir.file("wall.bmp");
+    write_file(source_path, bmp_bytes({.width = 64, .height = 48}));
+    SettingsRecord record;
+    record.source_name = source_path;
+    return record;
+}
+
+void AppTest::write_settings(const SettingsRecord& record) {
+    const SettingsBytes bytes = encode_settings(record);
+    write_file(dir.file("tlmat.cfg"), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::string AppTest::settings_bytes() const {
+    return read_file(dir.file("tlmat.cfg"));
+}
+
+std::optional<SettingsRecord> AppTest::stored_settings() const {
+    const std::string stored = settings_bytes();
+    SettingsBytes bytes{};
+    if (stored.size() != bytes.size()) return std::nullopt;
+    std::copy(stored.begin(), stored.end(), bytes.begin());
+    return decode_settings(bytes);
+}
+
+std::string AppTest::item(int32_t id) {
+    char buffer[256];
+    dialog().get_item_text(id, buffer, sizeof buffer);
+    return buffer;
+}
+
+// Cyrillic and Latin alike go one character at a time.
+void AppTest::type_into(int32_t id, const QString& text) {
+    QWidget* edit = dialog().get_item(id);
+    for (const QChar ch : text) {
+        QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void AppTest::set_edit(int32_t id, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(dialog().get_item(id));
+    edit->selectAll();
+    edit->insert(text);
+}
+
+void AppTest::click(int32_t id) {
+    qobject_cast<QAbstractButton*>(dialog().get_item(id))->click();
+}
+
+bool AppTest::enabled(int32_t id) {
+    return dialog().get_item(id)->isEnabled();
+}
+
+}  // namespace tilomat::testing

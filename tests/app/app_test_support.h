@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/application.h"
+#include "tile/settings_record.h"
+#include "window_test_support.h"
+
+namespace tilomat::testing {
+
+// The tool started as the program starts it, with its settings file in a folder of the test's.
+class AppTest : public GuiTest {
+  protected:
+    void TearDown() override;
+
+    // Writes the record as the settings file first, when there is one.
+    void start_app(const std::optional<SettingsRecord>& settings);
+    // A record whose source is a 64 x 48 BMP in the test's folder, at its own size.
+    SettingsRecord with_source();
+    void write_settings(const SettingsRecord& record);
+    std::string settings_bytes() const;
+    // The record in the settings file, nothing when it holds none.
+    std::optional<SettingsRecord> stored_settings() const;
+
+    Window& dialog() { return app->main_dialog; }
+    std::string item(int32_t id);
+    void type_into(int32_t id, const QString& text);
+    // Replaces an edit's text as typing would: the edit reports one change.
+    void set_edit(int32_t id, const QString& text);
+    void click(int32_t id);
+    bool enabled(int32_t id);
+
+    TempDir dir;
+    std::string source_path;
+    std::unique_ptr<Application> app;
+};
+
+}  // namespace tilomat::testing

@@ -1,0 +1,197 @@
+#include <sys/wait.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QStyle>
+#include <cstdlib>
+
+#include "app/main_dialog.h"
+#include "app/main_dialog_template.h"
+#include "app_test_support.h"
+#include "support/bmp_bytes.h"
+#include "tile/tile_blend.h"
+#include "window/system_menu.h"
+
+namespace tilomat::testing {
+namespace {
+
+class MainDialog : public AppTest {};
+
+TEST_F(MainDialog, TypingANameTriesEveryPrefixSilentlyAndOpensTheWholeName) {
+    SettingsRecord record = with_source();
+    record.source_name.clear();
+    start_app(record);
+    EXPECT_EQ(item(kSourceStatus), "Не удалось открыть файл...");
+    EXPECT_EQ(item(kTileStatus), "Отсутствует...");
+    EXPECT_FALSE(enabled(kViewButton));
+    EXPECT_FALSE(enabled(kSaveButton));
+
+    type_into(kSourceNameEdit, QString::fromStdString(source_path));
+
+    EXPECT_EQ(item(kSourceStatus), "Ширина:  64,  высота:  48");
+    EXPECT_EQ(item(kTileStatus), tile_status_text(44, 28));
+    EXPECT_TRUE(enabled(kViewButton));
+    EXPECT_TRUE(enabled(kSaveButton));
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+TEST_F(MainDialog, TheCheckBoxesSwitchTheFieldsAndRemakeTheTile) {
+    SettingsRecord record = with_source();
+    record.area_width = 100;
+    record.area_height = 80;
+    record.overlap_y = 30;
+    start_app(record);
+    EXPECT_FALSE(enabled(kWidthEdit));
+    EXPECT_FALSE(enabled(kHeightEdit));
+    EXPECT_FALSE(enabled(kOverlapYEdit));
+    EXPECT_EQ(app->tiles.tile_surface.get_size(), (Size{44, 28}));
+
+    click(kSizeFromSourceCheck);
+    EXPECT_TRUE(enabled(kWidthEdit));
+    EXPECT_TRUE(enabled(kHeightEdit));
+    EXPECT_EQ(app->tiles.tile_surface.get_size(), (Size{80, 60}));
+
+    click(kOverlapYEqualCheck);
+    EXPECT_TRUE(enabled(kOverlapYEdit));
+    EXPECT_EQ(app->tiles.tile_surface.get_size(), (Size{80, 50}));
+    EXPECT_EQ(item(kTileStatus), tile_status_text(80, 50));
+}
+
+TEST_F(MainDialog, NumbersThatBreakARuleLeaveNoTileAndShowNoBox) {
+    SettingsRecord record = with_source();
+    record.size_as_source = 0;
+    record.vertical_as_horizontal = 0;
+    start_app(record);
+    ASSERT_TRUE(app->tiles.tile_valid);
+
+    set_edit(kOverlapXEdit, "320");
+
+    EXPECT_FALSE(app->tiles.tile_valid);
+    EXPECT_EQ(item(kTileStatus), "Отсутствует...");
+    EXPECT_FALSE(enabled(kSaveButton));
+    EXPECT_TRUE(boxes.shown().empty());
+
+    set_edit(kOverlapXEdit, "319");
+    EXPECT_EQ(item(kTileStatus), tile_status_text(1, 220));
+}
+
+TEST_F(MainDialog, OnlyAChangedWidthRescalesTheSource) {
+    SettingsRecord record = with_source();
+    record.size_as_source = 0;
+    start_app(record);
+    const uint8_t* scaled = app->tiles.scaled_source.lock();
+    app->tiles.scaled_source.unlock();
+    ASSERT_EQ(app->tiles.scaled_size, (Size{320, 240}));
+
+    set_edit(kOverlapXEdit, "30");
+    EXPECT_EQ(app->tiles.scaled_source.lock(), scaled);
+    app->tiles.scaled_source.unlock();
+    EXPECT_EQ(app->tiles.tile_surface.get_size(), (Size{290, 210}));
+
+    set_edit(kWidthEdit, "64");
+    set_edit(kHeightEdit, "48");
+    // The source's own size: its pixels serve as they are.
+    EXPECT_FALSE(app->tiles.scaled_source.valid());
+    EXPECT_EQ(app->tiles.tile_surface.get_size(), (Size{34, 18}));
+}
+
+TEST_F(MainDialog, SavesThroughTheFileDialogWhatTheCommandLineToolMakes) {
+    SettingsRecord record = with_source();
+    record.size_as_source = 0;
+    record.area_width = 90;
+    record.area_height = 70;
+    record.overlap_x = 25;
+    record.vertical_as_horizontal = 0;
+    record.overlap_y = 12;
+    start_app(record);
+    const std::string saved = dir.file("плитка.bmp");
+    when_running([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* files = qobject_cast<QFileDialog*>(widget);
+            if (files == nullptr || !files->isVisible()) continue;
+            files->selectFile(QString::fromStdString(saved));
+            static_cast<QDialog*>(files)->accept();
+        }
+    });
+
+    click(kSaveButton);
+
+    // The dialog holds its source open without sharing: the tool reads a copy.
+    const std::string copy = dir.file("copy.bmp");
+    write_file(copy, read_file(source_path));
+    const std::string expected = dir.file("cli.bmp");
+    std::string command = TILOMAT_CLI;
+    command += " --width 90 --height 70 --overlap-x 25 --overlap-y 12 '";
+    command += copy;
+    command += "' '";
+    command += expected;
+    command += "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(saved), read_file(expected));
+    EXPECT_EQ(std::string(app->save_path), saved);
+}
+
+TEST_F(MainDialog, AnUnreadableSourceAtStartShowsOnlyInTheStatusLine) {
+    SettingsRecord record;
+    record.source_name = dir.file("gone.bmp");
+    start_app(record);
+
+    EXPECT_EQ(item(kSourceStatus), "Не удалось открыть файл...");
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_TRUE(dialog().is_visible());
+}
+
+// Dialog units follow the font, and every text must still show whole.
+TEST_F(MainDialog, EveryLabelFitsItsControl) {
+    start_app(std::nullopt);
+    for (QWidget* control : dialog().widget()->findChildren<QWidget*>()) {
+        QString text;
+        int needed = 0;
+        if (auto* label = qobject_cast<QLabel*>(control)) {
+            text = label->text();
+            needed = QFontMetrics(label->font()).horizontalAdvance(text);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+            text = button->text();
+            needed = button->sizeHint().width();
+        }
+        if (text.isEmpty()) continue;
+        EXPECT_LE(needed, control->width()) << text.toStdString();
+    }
+}
+
+TEST_F(MainDialog, ClosingSavesTheSettingsOnlyWhenAskedTo) {
+    for (const uint8_t save_on_exit : {uint8_t{0}, uint8_t{1}}) {
+        SettingsRecord record = with_source();
+        record.save_on_exit = save_on_exit;
+        start_app(record);
+        const std::string before = settings_bytes();
+        set_edit(kOverlapXEdit, "9");
+
+        dialog().widget()->close();
+
+        ASSERT_EQ(dialog().widget(), nullptr);
+        EXPECT_EQ(app->source.image(), nullptr);
+        if (save_on_exit == 0) {
+            EXPECT_EQ(settings_bytes(), before);
+        } else {
+            EXPECT_EQ(stored_settings()->overlap_x, 9);
+        }
+    }
+}
+
+TEST_F(MainDialog, TheSystemMenuSavesAndFlipsSaveOnExit) {
+    start_app(with_source());
+    ASSERT_NE(app->system_menu.get_item_state(app->save_on_exit_item) & kMenuChecked, 0u);
+
+    dialog().dispatch(WindowEvent::SystemCommand, 1);
+    EXPECT_EQ(app->system_menu.get_item_state(app->save_on_exit_item) & kMenuChecked, 0u);
+    dialog().dispatch(WindowEvent::SystemCommand, 0);
+
+    EXPECT_EQ(stored_settings()->save_on_exit, 0);
+}
+
+}  // namespace
+}  // namespace tilomat::testing
