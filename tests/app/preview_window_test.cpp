@@ -1,3 +1,4 @@
+#include <QIcon>
 #include <QImage>
 
 #include "app/main_dialog_template.h"
@@ -66,6 +67,12 @@ TEST_F(PreviewWindow, FollowsItsCheckBoxWithoutRemakingTheTile) {
     dialog().send_command(kPreviewCheck, 0, 0);
     ASSERT_NE(app->preview_window.widget(), nullptr);
     EXPECT_EQ(app->preview_window.widget()->windowTitle(), "Tilomat: Просмотр");
+    // Our own icons, one for each window, at the sizes the window system asks for.
+    const QIcon preview_icon = app->preview_window.widget()->windowIcon();
+    const QIcon dialog_icon = dialog().widget()->windowIcon();
+    EXPECT_EQ(preview_icon.availableSizes().size(), 7);
+    EXPECT_EQ(dialog_icon.availableSizes().size(), 7);
+    EXPECT_NE(preview_icon.pixmap(32).toImage(), dialog_icon.pixmap(32).toImage());
 
     dialog().set_check(kPreviewCheck, 0);
     dialog().send_command(kPreviewCheck, 0, 0);
