@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/about_box.h"
 #include "foundation/geometry.h"
 #include "tile/source_picture.h"
 #include "tile/tile_surfaces.h"
@@ -31,6 +32,7 @@ struct Application {
     TileSurfaces tiles;
     Window preview_window;
     Menu system_menu;
+    AboutBox about;
 };
 
 }  // namespace tilomat

@@ -24,6 +24,7 @@ constexpr int32_t kTextCapacity = 256;
 // The system-menu commands of the dialog.
 constexpr intptr_t kSaveSettingsCommand = 0;
 constexpr intptr_t kSaveOnExitCommand = 1;
+constexpr intptr_t kAboutCommand = 2;
 
 std::string item_text(const Window& dialog, int32_t id) {
     char buffer[kTextCapacity];
@@ -108,7 +109,7 @@ void toggle_save_on_exit(Application& app) {
     app.system_menu.set_checked(app.save_on_exit_item, !checked);
 }
 
-int32_t on_system_command(Application& app, intptr_t id) {
+void on_system_command(Application& app, intptr_t id) {
     switch (id) {
         case kSaveSettingsCommand:
             save_settings(app);
@@ -116,10 +117,12 @@ int32_t on_system_command(Application& app, intptr_t id) {
         case kSaveOnExitCommand:
             toggle_save_on_exit(app);
             break;
+        case kAboutCommand:
+            app.about.show(app.main_dialog);
+            break;
         default:
             break;
     }
-    return 0;
 }
 
 void on_command(Application& app, intptr_t id) {
@@ -185,7 +188,8 @@ int32_t dialog_handler(Window& /*window*/, void* user_data, WindowEvent event, i
             post_quit(0);
             break;
         case WindowEvent::SystemCommand:
-            return on_system_command(app, arg);
+            on_system_command(app, arg);
+            break;
         case WindowEvent::Command:
             on_command(app, arg);
             break;

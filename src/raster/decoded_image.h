@@ -22,6 +22,7 @@ class DecodedImage : public Image {
 
     void set_source(Image& source, PixelFormat format);
     void clear_source();
+    bool has_source() const { return source_ != nullptr; }
 
     bool valid() const override { return selected_frame_ != -1; }
     int32_t size() const override { return frame_bytes_; }

@@ -63,8 +63,10 @@ bool Binding::translate(QEvent* event) {
             if (window.dispatch(WindowEvent::CloseQuery, 0) == 0) window.destroy();
             return true;
         case QEvent::Paint:
-            return kind_ != NativeKind::Control &&
-                   translate_paint(static_cast<QPaintEvent*>(event));
+            if (kind_ != NativeKind::Control)
+                return translate_paint(static_cast<QPaintEvent*>(event));
+            window.painted();
+            return false;
         case QEvent::Resize:
             window.settle_frame();
             window.dispatch(WindowEvent::Sized, 0);
@@ -80,6 +82,8 @@ bool Binding::translate(QEvent* event) {
             if (window_ != nullptr) window.dispatch(WindowEvent::Shown, 0);
             return false;
         case QEvent::Hide:
+            // A hidden window paints no more: updates waiting for it end now.
+            window.painted();
             if (!event->spontaneous()) window.dispatch(WindowEvent::Hidden, 0);
             return false;
         case QEvent::Timer:
@@ -120,6 +124,7 @@ bool Binding::translate_paint(QPaintEvent* event) {
     paint_rect_ = event->rect();
     window_->dispatch(WindowEvent::Paint, 0);
     painting_ = false;
+    if (window_ != nullptr) window_->painted();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/errors.h"
 #include "window/binding.h"
 #include "window/controls.h"
+#include "window/cross_thread.h"
 #include "window/font.h"
 #include "window/styles.h"
 #include "window/window_flags.h"
@@ -22,6 +23,8 @@ int32_t default_position(int32_t screen_extent, int32_t extent) {
 }
 
 }  // namespace
+
+Window::Window() : paint_link_(std::make_shared<PaintLink>()) {}
 
 Window::~Window() {
     destroy();
@@ -73,6 +76,7 @@ void Window::create_native(Window* parent, ControlKind kind, const char* title, 
 
 void Window::attach(QWidget* widget, NativeKind kind, QWidget* owner, uint32_t style) {
     widget_ = widget;
+    paint_link_->widget = widget;
     style_ = style;
     new Binding(widget, this, kind, owner);
     // An owned window stays a top-level widget of its own, so that disabling the owner during a
@@ -83,6 +87,16 @@ void Window::attach(QWidget* widget, NativeKind kind, QWidget* owner, uint32_t s
         widget->windowHandle()->setTransientParent(owner->window()->windowHandle());
     }
     if (widget->hasFocus()) dispatch(WindowEvent::FocusGained, 0);
+}
+
+void Window::unbind() {
+    painted();
+    paint_link_->widget = nullptr;
+    widget_ = nullptr;
+}
+
+void Window::painted() {
+    paint_link_->finish_waiting();
 }
 
 void Window::destroy() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "foundation/geometry.h"
@@ -12,6 +13,7 @@ namespace tilomat {
 
 class Binding;
 class Font;
+struct PaintLink;
 enum class NativeKind : uint8_t;
 struct DialogTemplate;
 
@@ -85,7 +87,7 @@ using WindowHandler = int32_t (*)(Window& window, void* user_data, WindowEvent e
 // from handlers, not from subclasses. GUI thread only, except invalidate and update.
 class Window {
   public:
-    Window() = default;
+    Window();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -155,7 +157,13 @@ class Window {
     void move_to(int32_t x, int32_t y);
     // Centres over another window, or over the screen when over is null, kept on the screen.
     void center(const Window* over);
-    // Both may be called from any thread; update returns once the window has been painted.
+    // Both may be called from any thread. From another thread they only post a request: the GUI
+    // thread finds the widget and its client area when the request arrives, and a window gone by
+    // then is left alone. update returns once the window has been painted (a shown window that
+    // the window system has not exposed yet paints at its exposure), or at once when it is
+    // hidden or gone. Its wait on another thread ends early when that thread's wait token
+    // (current_wait_token) is stopped: that is how a timer's pause and stop get a tick out of it
+    // without the GUI thread having to process events while it waits for the tick.
     void invalidate(const Rect* rect, bool erase);
     void update();
 
@@ -185,9 +193,12 @@ class Window {
     void resize_outer(Size outer);
     void place_top_level(const Rect& outer);
     void settle_frame();
-    void unbind() { widget_ = nullptr; }
+    void unbind();
+    // A paint pass of the widget is done, or none will come: ends the updates waiting for it.
+    void painted();
 
     QWidget* widget_ = nullptr;
+    const std::shared_ptr<PaintLink> paint_link_;
     HandlerChain handlers_;
     uint32_t style_ = 0;
     // A top-level window gets its frame from the window manager only once it is shown; until

@@ -1,10 +1,11 @@
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QScreen>
-#include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <optional>
 
+#include "foundation/wait_interrupt.h"
+#include "window/cross_thread.h"
 #include "window/window.h"
 
 namespace tilomat {
@@ -31,10 +32,6 @@ QSize frame_extra(const QWidget* widget) {
 
 int32_t clamp_extent(int32_t extent) {
     return std::clamp(extent, 0, QWIDGETSIZE_MAX);
-}
-
-bool on_gui_thread(const QWidget* widget) {
-    return QThread::currentThread() == widget->thread();
 }
 
 }  // namespace
@@ -159,26 +156,34 @@ void Window::apply_track_sizes() {
 // Qt paints through a backing store, so filling the background before a paint never shows as
 // flicker: every paint pass starts with the erase step and erase asks for nothing more.
 void Window::invalidate(const Rect* rect, bool /*erase*/) {
-    QWidget* widget = native();
-    const QRect area =
-        rect != nullptr ? QRect(rect->x, rect->y, rect->width, rect->height) : widget->rect();
-    if (on_gui_thread(widget)) {
-        widget->update(area);
-    } else {
-        QMetaObject::invokeMethod(
-            widget, [widget, area] { widget->update(area); }, Qt::QueuedConnection);
+    std::optional<QRect> area;
+    if (rect != nullptr) area = QRect(rect->x, rect->y, rect->width, rect->height);
+    if (on_gui_thread()) {
+        QWidget* widget = native();
+        widget->update(area.value_or(widget->rect()));
+        return;
     }
+    post_to_gui([link = paint_link_, area] {
+        if (QWidget* widget = link->widget) widget->update(area.value_or(widget->rect()));
+    });
 }
 
 void Window::update() {
-    QWidget* widget = native();
-    if (on_gui_thread(widget)) {
-        widget->repaint();
-    } else {
-        // Returns when the GUI thread has painted, or at once when the widget goes first.
-        QMetaObject::invokeMethod(
-            widget, [widget] { widget->repaint(); }, Qt::BlockingQueuedConnection);
+    if (on_gui_thread()) {
+        native()->repaint();
+        return;
     }
+    auto wait = std::make_shared<PaintWait>();
+    post_to_gui([link = paint_link_, wait] {
+        QWidget* widget = link->widget;
+        if (widget == nullptr || !widget->isVisible() || widget->rect().isEmpty()) {
+            wait->finish();
+            return;
+        }
+        link->waiting.push_back(wait);
+        widget->repaint();
+    });
+    wait->wait(current_wait_token());
 }
 
 }  // namespace tilomat

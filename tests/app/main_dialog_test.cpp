@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QStyle>
+#include <QTest>
 #include <cstdlib>
 
 #include "app/main_dialog.h"
@@ -191,6 +192,26 @@ TEST_F(MainDialog, TheSystemMenuSavesAndFlipsSaveOnExit) {
     dialog().dispatch(WindowEvent::SystemCommand, 0);
 
     EXPECT_EQ(stored_settings()->save_on_exit, 0);
+}
+
+TEST_F(MainDialog, TheAboutBoxRunsOverTheDisabledDialog) {
+    start_app(std::nullopt);
+    bool dialog_was_enabled = true;
+    when_running([&] {
+        Window* box = app->about.window();
+        if (box == nullptr) return;
+        dialog_was_enabled = dialog().widget()->isEnabled();
+        // Closing the dialog now must not take the loop's owner away.
+        dialog().widget()->close();
+        QTest::mouseClick(box->widget(), Qt::LeftButton, {}, QPoint(10, 10));
+    });
+
+    dialog().dispatch(WindowEvent::SystemCommand, 2);
+
+    EXPECT_FALSE(dialog_was_enabled);
+    ASSERT_NE(dialog().widget(), nullptr);
+    EXPECT_TRUE(dialog().widget()->isEnabled());
+    EXPECT_EQ(app->about.window(), nullptr);
 }
 
 }  // namespace

@@ -146,5 +146,31 @@ TEST_F(MessageLoop, OtherThreadsInvalidateAndUpdateThroughTheGuiThread) {
     EXPECT_GE(painted_before_update_returned, 1);
 }
 
+// Requests from another thread name the window, not its widget: one that is gone or hidden by the
+// time the GUI thread gets to them is left alone, and update does not wait for a paint that will
+// never come.
+TEST_F(MessageLoop, OtherThreadsRequestsForAHiddenOrDestroyedWindowEndQuietly) {
+    Probe& probe = add_probe(modal);
+    modal.show(false);
+    std::atomic<bool> returned = false;
+    std::thread hidden([&] {
+        modal.update();
+        returned = true;
+    });
+    while (!returned)
+        QCoreApplication::processEvents();
+    hidden.join();
+    EXPECT_EQ(probe.count(E::Paint), 0);
+
+    std::thread posting([&] {
+        modal.invalidate(nullptr, true);
+        modal.invalidate(nullptr, false);
+    });
+    posting.join();
+    modal.destroy();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.count(E::Paint), 0);
+}
+
 }  // namespace
 }  // namespace tilomat::testing

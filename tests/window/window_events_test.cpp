@@ -259,7 +259,11 @@ TEST_F(WindowEvents, MouseEventsCarryClientPointsAndKeysTheirCodes) {
     QTest::mouseRelease(widget, Qt::LeftButton, {}, QPoint(3, 4));
     QTest::mousePress(widget, Qt::RightButton, {}, QPoint(100, 70));
     QTest::mouseRelease(widget, Qt::RightButton, {}, QPoint(100, 70));
-    QTest::mouseMove(widget, QPoint(50, 40));
+    // Sent rather than made by moving the pointer, which a real X server delivers only once the
+    // window is mapped under it.
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 40), widget->mapToGlobal(QPointF(50, 40)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
     // Framework windows take no double clicks: the second click is a press again.
     QTest::mouseDClick(widget, Qt::LeftButton, {}, QPoint(7, 8));
     for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_A, Qt::Key_7, Qt::Key_F1,

@@ -39,10 +39,35 @@ struct CentreCase {
     Point expected;
 };
 
-class Centre : public WindowGeometry, public ::testing::WithParamInterface<CentreCase> {};
+// Each case is laid out against the screen the test runs on, whatever its size.
+using MakeCentreCase = CentreCase (*)(QSize screen);
+
+// The window would stick out over the top left corner: it is kept on the screen.
+CentreCase pushed_onto_the_screen(QSize) {
+    return {{-100, 10, 200, 100}, {300, 200}, {0, 0}};
+}
+// An odd difference halves downwards.
+CentreCase over_the_screen(QSize screen) {
+    return {{0, 0, 0, 0}, {301, 200}, {(screen.width() - 301) >> 1, (screen.height() - 200) >> 1}};
+}
+CentreCase pushed_back_from_the_bottom_right(QSize screen) {
+    return {{screen.width() - 100, screen.height() - 150, 200, 100},
+            {300, 200},
+            {screen.width() - 300, screen.height() - 200}};
+}
+// Wider than the screen: left where the arithmetic puts it on that axis only.
+CentreCase wider_than_the_screen(QSize screen) {
+    const int32_t width = screen.width() + 200;
+    return {{100, 100, 50, 50}, {width, 200}, {100 + ((50 - width) >> 1), 25}};
+}
+CentreCase larger_than_the_screen(QSize screen) {
+    return {{0, 0, 0, 0}, {screen.width() + 201, screen.height() + 100}, {-101, -50}};
+}
+
+class Centre : public WindowGeometry, public ::testing::WithParamInterface<MakeCentreCase> {};
 
 TEST_P(Centre, CentresOverTheReferenceAndStaysOnTheScreen) {
-    const CentreCase& c = GetParam();
+    const CentreCase c = GetParam()(screen());
     Window reference;
     if (c.over.width != 0) {
         reference.create(nullptr, nullptr, c.over.x, c.over.y, c.over.width, c.over.height,
@@ -58,13 +83,10 @@ TEST_P(Centre, CentresOverTheReferenceAndStaysOnTheScreen) {
     EXPECT_EQ((Size{rect.width, rect.height}), c.own);
 }
 
-// The offscreen screen is 800 x 800.
 INSTANTIATE_TEST_SUITE_P(Cases, Centre,
-                         ::testing::Values(CentreCase{{-100, 10, 200, 100}, {300, 200}, {0, 0}},
-                                           CentreCase{{0, 0, 0, 0}, {301, 200}, {249, 300}},
-                                           CentreCase{{700, 650, 200, 100}, {300, 200}, {500, 600}},
-                                           CentreCase{{100, 100, 50, 50}, {1000, 200}, {-375, 25}},
-                                           CentreCase{{0, 0, 0, 0}, {1001, 900}, {-101, -50}}));
+                         ::testing::Values(pushed_onto_the_screen, over_the_screen,
+                                           pushed_back_from_the_bottom_right, wider_than_the_screen,
+                                           larger_than_the_screen));
 
 TEST_F(WindowGeometry, ClientSizeAndRectanglesFollowTheSetters) {
     Window window;

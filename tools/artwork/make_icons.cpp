@@ -5,49 +5,16 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 #include <cstdio>
+
+#include "artwork/tile_motif.h"
 
 namespace {
 
+using tilomat::tools::draw_tile;
+using tilomat::tools::kGlazeDark;
+
 constexpr int kSizes[] = {16, 24, 32, 48, 64, 128, 256};
-
-const QColor kGlaze(38, 110, 182);
-const QColor kGlazeDark(22, 70, 128);
-const QColor kMotif(250, 238, 200);
-const QColor kAccent(226, 120, 48);
-
-// One square tile: a blue glaze with a cream diamond in the middle and a quarter disc in each
-// corner, so that tiles laid edge to edge close the corners into whole discs.
-void draw_tile(QPainter& painter, const QRectF& tile) {
-    const qreal s = tile.width();
-    const QPointF c = tile.center();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(kGlaze);
-    painter.drawRect(tile);
-
-    painter.save();
-    painter.setClipRect(tile);
-    painter.setBrush(kMotif);
-    const qreal r = s * 0.3;
-    for (const QPointF& corner :
-         {tile.topLeft(), tile.topRight(), tile.bottomLeft(), tile.bottomRight()}) {
-        painter.drawEllipse(corner, r, r);
-    }
-    painter.restore();
-
-    const qreal d = s * 0.3;
-    QPainterPath diamond;
-    diamond.moveTo(c.x(), c.y() - d);
-    diamond.lineTo(c.x() + d, c.y());
-    diamond.lineTo(c.x(), c.y() + d);
-    diamond.lineTo(c.x() - d, c.y());
-    diamond.closeSubpath();
-    painter.setBrush(kMotif);
-    painter.drawPath(diamond);
-    painter.setBrush(kAccent);
-    painter.drawEllipse(c, s * 0.1, s * 0.1);
-}
 
 // A border of darker glaze, thick enough to stay visible at 16 pixels.
 void draw_border(QPainter& painter, const QRectF& area, int size) {
