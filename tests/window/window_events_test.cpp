@@ -308,6 +308,19 @@ TEST_F(WindowEvents, FocusComesAndGoesWithSetFocus) {
                 ElementsAre(E::FocusGained, E::FocusLost));
 }
 
+// Activated with no child holding the focus, a window has the focus itself, and says so.
+TEST_F(WindowEvents, ActivatingAWindowWithoutAFocusedChildRaisesFocusGained) {
+    Window child;
+    child.create(&window, nullptr, 0, 0, 20, 20, kWsChild | kWsVisible, 0);
+    Probe& probe = add_probe(window);
+    window.show(true);
+
+    window.widget()->activateWindow();
+
+    QTRY_COMPARE(probe.count(E::FocusGained), 1);
+    EXPECT_TRUE(window.has_focus());
+}
+
 TEST_F(WindowEvents, FontsFollowTheirFlags) {
     Font font;
     font.create(nullptr, 20, Font::kItalic | Font::kUnderline | Font::kCyrillic, 700);
