@@ -130,6 +130,14 @@ int run(int argc, char** argv) {
                 static_cast<long long>(count.advanced - count.shown));
     std::printf("processor time, %% of one core: GUI thread %.1f, timer thread %.1f, other %.1f\n",
                 share(gui), share(timer), share(other));
+    for (const auto& [id, time] : after) {
+        const auto was = before.find(id);
+        if (id == gui_id || was == before.end() || time == was->second) continue;
+        std::ifstream name_file("/proc/self/task/" + std::to_string(id) + "/comm");
+        std::string name;
+        std::getline(name_file, name);
+        std::printf("  other thread %s: %.1f\n", name.c_str(), share(time - was->second));
+    }
     return 0;
 }
 

@@ -37,7 +37,6 @@ ImageViewer::~ImageViewer() {
 
 void ImageViewer::create(Window* parent, const char* title, int32_t x, int32_t y, int32_t width,
                          int32_t height, uint32_t style, uint32_t ex_style) {
-    destroy();
     Window::create(parent, title, x, y, width, height, style, ex_style);
     layout();
     add_handler(handler, nullptr);
