@@ -122,7 +122,7 @@ TEST_F(ToolbarTest, TheFocusGivenToTheStripGoesToThePlayButton) {
 
     toolbar.set_focus();
 
-    QTRY_VERIFY(toolbar.button(B::Play).has_focus());
+    EXPECT_TRUE(eventually([&] { return toolbar.button(B::Play).has_focus(); }));
 }
 
 TEST_F(ToolbarTest, EveryButtonShowsAPictureOrTheShippedLoopSymbol) {
