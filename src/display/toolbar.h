@@ -35,8 +35,6 @@ class Toolbar : public Window {
     // Brings the buttons and the image window's playing state in line with the flags.
     void update();
 
-    bool stopped() const { return stopped_; }
-    bool paused() const { return paused_; }
     Window& button(Button id);
 
   private:
