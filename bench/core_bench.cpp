@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "tile/tile_blend.h"
 #include "raster/memory_surface.h"
+#include "tile/tile_blend.h"
 
 namespace tilomat {
 namespace {

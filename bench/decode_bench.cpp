@@ -11,38 +11,21 @@ extern "C" {
 }
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "cinepak_clip.h"
 #include "images/avi_image.h"
 #include "raster/decoded_image.h"
-#include "support/avi_bytes.h"
 
 namespace tilomat {
 namespace {
 
-constexpr int32_t kWidth = 640, kHeight = 480, kFrames = 30;
-
-uint32_t scene(int32_t frame, int32_t x, int32_t y) {
-    const auto r = static_cast<uint32_t>((x + 3 * frame) & 0xFF);
-    const auto g = static_cast<uint32_t>((y + x / 3) & 0xFF);
-    const auto b = static_cast<uint32_t>(((x ^ y) + frame) & 0xFF);
-    return r << 16 | g << 8 | b;
-}
+constexpr int32_t kWidth = bench::kClipWidth, kHeight = bench::kClipHeight, kFrames = 30;
 
 // The file is made once per run, in the temporary folder.
 const std::string& cinepak_file() {
-    static const std::string path = [] {
-        const std::string p = "/tmp/tilomat-decode-bench-" + std::to_string(getpid()) + ".avi";
-        testing::AviSpec spec{
-            .width = kWidth, .height = kHeight, .compression = testing::fourcc("cvid")};
-        spec.frames = testing::cinepak_frames(kWidth, kHeight, kFrames, 10, scene);
-        std::ofstream(p, std::ios::binary) << testing::avi_bytes(spec);
-        return p;
-    }();
+    static const std::string path = bench::write_cinepak_clip("decode-bench", kFrames, 15);
     return path;
 }
 

@@ -8,6 +8,7 @@
 #include "app/main_dialog_template.h"
 #include "app/preview_window.h"
 #include "app/settings_file.h"
+#include "display/image_viewer.h"
 #include "foundation/error_collector.h"
 #include "tile/save_tile.h"
 #include "tile/tile_blend.h"
@@ -129,6 +130,9 @@ void on_command(Application& app, intptr_t id) {
     switch (id) {
         case kBrowseButton:
             browse_source(app);
+            break;
+        case kViewButton:
+            if (app.source.image() != nullptr) view_source(app.main_dialog, *app.source.image());
             break;
         case kSaveButton:
             save_tile(app);

@@ -25,7 +25,6 @@ class Mutex {
     // Only the holder may release: another thread gets the system error EPERM.
     void release();
     void close();
-    bool valid() const { return mutex_ != nullptr; }
 
   private:
     std::recursive_timed_mutex& handle() const;

@@ -9,18 +9,15 @@ namespace tilomat {
 
 void Thread::start(Routine routine, void* argument) {
     stop();
-    running_ = true;
     try {
-        thread_ = std::thread([this, routine, argument] {
+        thread_ = std::thread([routine, argument] {
             // A worker has nobody to report to: whatever it throws ends it silently.
             try {
                 routine(argument);
             } catch (...) {
             }
-            running_ = false;
         });
     } catch (const std::system_error& error) {
-        running_ = false;
         throw_system_code(static_cast<SystemCode>(error.code().value()));
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <thread>
 
@@ -19,13 +18,11 @@ class Thread {
 
     // Stops any thread it has first. An error escaping the routine ends the thread quietly.
     void start(Routine routine, void* argument);
-    bool is_running() const { return running_; }
     // Waits until the routine has returned; nothing without a thread.
     void stop();
 
   private:
     std::thread thread_;
-    std::atomic<bool> running_ = false;
 };
 
 }  // namespace tilomat

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <array>
 
 #include "window/binding.h"
 #include "window/event_scope.h"
@@ -30,6 +32,24 @@ class CheckBox : public QCheckBox {
 
   private:
     bool automatic_;
+};
+
+// A push button with a check state that only the program changes; indeterminate shows it up.
+class PushCheck : public QPushButton {
+  public:
+    explicit PushCheck(const QString& text) : QPushButton(text) { setCheckable(true); }
+
+    int32_t state() const { return state_; }
+    void set_state(int32_t state) {
+        state_ = state == 0 || state == 1 ? state : -1;
+        setChecked(state_ == 1);
+    }
+
+  protected:
+    void nextCheckState() override {}
+
+  private:
+    int32_t state_ = 0;
 };
 
 void send_from(QWidget* control, uint16_t code) {
@@ -58,8 +78,7 @@ QWidget* make_edit(const QString& text, uint32_t style) {
     return edit;
 }
 
-QWidget* make_button(const QString& text) {
-    auto* button = new QPushButton(text);
+QWidget* make_button(QPushButton* button) {
     QObject::connect(button, &QPushButton::clicked, button,
                      [button] { send_from(button, kClicked); });
     return button;
@@ -97,7 +116,9 @@ Qt::FocusPolicy focus_policy(ControlKind kind, uint32_t style) {
 QWidget* make_widget(ControlKind kind, const QString& text, uint32_t style) {
     switch (kind) {
         case ControlKind::Button:
-            return make_button(text);
+            return make_button(new QPushButton(text));
+        case ControlKind::PushCheck:
+            return make_button(new PushCheck(text));
         case ControlKind::CheckBox:
             return make_check_box(text, style);
         case ControlKind::Edit:
@@ -119,6 +140,52 @@ QWidget* make_control(ControlKind kind, const QString& text, uint32_t style, int
     control->setProperty(kIdProperty, id);
     control->setFocusPolicy(focus_policy(kind, style));
     return control;
+}
+
+bool set_control_check(QWidget* control, int32_t state) {
+    if (auto* push_check = dynamic_cast<PushCheck*>(control)) {
+        push_check->set_state(state);
+        return true;
+    }
+    auto* box = qobject_cast<QCheckBox*>(control);
+    if (box == nullptr) return false;
+    if (state == 0 || state == 1) {
+        box->setCheckState(state == 1 ? Qt::Checked : Qt::Unchecked);
+    } else {
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+    }
+    return true;
+}
+
+std::optional<int32_t> control_check(const QWidget* control) {
+    if (auto* push_check = dynamic_cast<const PushCheck*>(control)) return push_check->state();
+    if (auto* box = qobject_cast<const QCheckBox*>(control)) {
+        switch (box->checkState()) {
+            case Qt::Unchecked:
+                return 0;
+            case Qt::Checked:
+                return 1;
+            case Qt::PartiallyChecked:
+                return -1;
+        }
+    }
+    if (qobject_cast<const QPushButton*>(control) != nullptr) return 0;
+    return std::nullopt;
+}
+
+bool set_control_icon(QWidget* control, ButtonIcon icon) {
+    static constexpr std::array<QStyle::StandardPixmap, 6> kPictures{
+        QStyle::SP_MediaPlay,        QStyle::SP_MediaPause,        QStyle::SP_MediaSkipBackward,
+        QStyle::SP_MediaSkipForward, QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSeekForward};
+    auto* button = qobject_cast<QAbstractButton*>(control);
+    if (button == nullptr) return false;
+    if (icon == ButtonIcon::None) {
+        button->setIcon(QIcon());
+    } else {
+        button->setIcon(button->style()->standardIcon(kPictures[static_cast<size_t>(icon) - 1]));
+    }
+    return true;
 }
 
 int32_t control_id(const QWidget* widget) {

@@ -1,7 +1,6 @@
-#include <QAbstractButton>
-#include <QCheckBox>
 #include <QWidget>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -62,31 +61,21 @@ void Window::set_item_text_if_changed(int32_t id, const char* text) {
 
 // Setting a check state is the program's doing: no command follows.
 void Window::set_check(int32_t id, int32_t state) {
-    auto* box = qobject_cast<QCheckBox*>(get_item(id));
-    if (box == nullptr) return;
-    if (state == 0 || state == 1) {
-        box->setCheckState(state == 1 ? Qt::Checked : Qt::Unchecked);
-    } else {
-        box->setTristate(true);
-        box->setCheckState(Qt::PartiallyChecked);
-    }
+    if (!set_control_check(get_item(id), state)) window_call_failed();
 }
 
 int32_t Window::get_check(int32_t id) const {
-    QWidget* item = get_item(id);
-    if (auto* box = qobject_cast<QCheckBox*>(item)) {
-        switch (box->checkState()) {
-            case Qt::Unchecked:
-                return 0;
-            case Qt::Checked:
-                return 1;
-            case Qt::PartiallyChecked:
-                return -1;
-        }
-    }
-    // A push button is never checked; other controls have no check state to give.
-    if (qobject_cast<QAbstractButton*>(item) != nullptr) return 0;
-    window_call_failed();
+    const std::optional<int32_t> state = control_check(get_item(id));
+    if (!state) window_call_failed();
+    return *state;
+}
+
+void Window::set_button_check(int32_t state) {
+    if (!set_control_check(native(), state)) window_call_failed();
+}
+
+void Window::set_button_icon(ButtonIcon icon) {
+    if (!set_control_icon(native(), icon)) window_call_failed();
 }
 
 void Window::enable_item(int32_t id, bool on) {

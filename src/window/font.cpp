@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <string>
+
 #include <algorithm>
+#include "foundation/errors.h"
 
 namespace tilomat {
 
@@ -27,6 +31,17 @@ void Font::release() {
 
 QFont Font::qfont() const {
     return font_ != nullptr ? *font_ : QApplication::font();
+}
+
+const char* shipped_symbol_font() {
+    static const std::string family = [] {
+        const int id =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/tilomat/fonts/symbols.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty()) throw_error("Ошибка при вызове функции окна", "WIN");
+        return families.front().toStdString();
+    }();
+    return family.c_str();
 }
 
 }  // namespace tilomat

@@ -33,4 +33,9 @@ class Font {
     std::unique_ptr<QFont> font_;
 };
 
+// The family of the symbol font built into the program (its loop arrow among the symbols),
+// registered with the font system on first use, so that it shows where no such font is
+// installed.
+const char* shipped_symbol_font();
+
 }  // namespace tilomat

@@ -55,6 +55,9 @@ void Window::create_native(Window* parent, ControlKind kind, const char* title, 
         widget->setWindowTitle(text);
         widget->setAttribute(Qt::WA_OpaquePaintEvent);
         widget->setMouseTracking(true);
+        // A top-level window takes the focus itself when it is activated with no focused child,
+        // so that its handlers hear FocusGained and can pass the focus on.
+        if (!child) widget->setFocusPolicy(Qt::ClickFocus);
     } else {
         widget = make_control(kind, text, style, id);
     }

@@ -77,7 +77,20 @@ struct WindowState {
 };
 
 // What a native window is: a framework window, or one of the controls a dialog is built from.
-enum class ControlKind : uint8_t { Standard, Button, CheckBox, Edit, Static, GroupBox };
+// A push check looks like a push button and holds a check state that the program sets: a click
+// reports, it does not toggle.
+enum class ControlKind : uint8_t { Standard, Button, CheckBox, Edit, Static, GroupBox, PushCheck };
+
+// The platform's standard pictures a button can show instead of its text.
+enum class ButtonIcon : uint8_t {
+    None,
+    MediaPlay,
+    MediaPause,
+    MediaSkipBackward,
+    MediaSkipForward,
+    MediaSeekBackward,
+    MediaSeekForward,
+};
 
 class Window;
 using WindowHandler = int32_t (*)(Window& window, void* user_data, WindowEvent event, intptr_t arg);
@@ -177,8 +190,12 @@ class Window {
     // Sets the text only when it differs, so that an unchanged edit raises no EditUpdate.
     void set_item_text_if_changed(int32_t id, const char* text);
     // 0 unchecked, 1 checked, anything else indeterminate; get_check reads -1 for indeterminate.
+    // A plain push button is never checked, and refuses a check state.
     void set_check(int32_t id, int32_t state);
     int32_t get_check(int32_t id) const;
+    // The same for this window, a check box or a push check.
+    void set_button_check(int32_t state);
+    void set_button_icon(ButtonIcon icon);
     void enable_item(int32_t id, bool on);
 
   private:

@@ -44,6 +44,8 @@ Size Window::get_client_size() const {
 void Window::set_client_size(int32_t width, int32_t height) {
     const QSize extra = frame_extra(native());
     position({0, 0, width + extra.width(), height + extra.height()}, Resize);
+    // The client keeps this size whatever frame the window manager adds later.
+    awaited_outer_.reset();
 }
 
 Rect Window::get_window_rect() const {

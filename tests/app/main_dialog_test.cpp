@@ -194,6 +194,27 @@ TEST_F(MainDialog, TheSystemMenuSavesAndFlipsSaveOnExit) {
     EXPECT_EQ(stored_settings()->save_on_exit, 0);
 }
 
+TEST_F(MainDialog, TheViewerShowsTheSourceAndLeavesItOpen) {
+    start_app(with_source());
+    const Image* source = app->source.image();
+    bool viewer_seen = false;
+    when_running([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == "Просмотр...") {
+                viewer_seen = !dialog().widget()->isEnabled();
+                widget->close();
+            }
+        }
+    });
+
+    click(kViewButton);
+
+    EXPECT_TRUE(viewer_seen);
+    EXPECT_EQ(app->source.image(), source);
+    EXPECT_TRUE(dialog().widget()->isEnabled());
+    EXPECT_EQ(item(kSourceStatus), "Ширина:  64,  высота:  48");
+}
+
 TEST_F(MainDialog, TheAboutBoxRunsOverTheDisabledDialog) {
     start_app(std::nullopt);
     bool dialog_was_enabled = true;

@@ -288,7 +288,7 @@ TEST_F(WindowEvents, TimersShowTheirIds) {
     Probe& probe = add_probe(window);
     const int id = window.widget()->startTimer(1);
 
-    QTRY_VERIFY(probe.count(E::TimerMessage) > 0);
+    ASSERT_TRUE(eventually([&] { return probe.count(E::TimerMessage) > 0; }));
 
     window.widget()->killTimer(id);
     EXPECT_EQ(probe.seen.back().arg, id);
@@ -314,13 +314,27 @@ TEST_F(WindowEvents, FocusComesAndGoesWithSetFocus) {
     window.show(true);
 
     window.set_focus();
-    QTRY_VERIFY(window.has_focus());
+    ASSERT_TRUE(eventually([&] { return window.has_focus(); }));
     other.set_focus();
-    QTRY_VERIFY(other.has_focus());
+    ASSERT_TRUE(eventually([&] { return other.has_focus(); }));
 
     EXPECT_FALSE(window.has_focus());
     EXPECT_THAT(probe.events({E::FocusGained, E::FocusLost}),
                 ElementsAre(E::FocusGained, E::FocusLost));
+}
+
+// Activated with no child holding the focus, a window has the focus itself, and says so.
+TEST_F(WindowEvents, ActivatingAWindowWithoutAFocusedChildRaisesFocusGained) {
+    Window child;
+    child.create(&window, nullptr, 0, 0, 20, 20, kWsChild | kWsVisible, 0);
+    Probe& probe = add_probe(window);
+    window.show(true);
+
+    window.widget()->activateWindow();
+
+    ASSERT_TRUE(eventually([&] { return probe.count(E::FocusGained) > 0; }));
+    EXPECT_EQ(probe.count(E::FocusGained), 1);
+    EXPECT_TRUE(window.has_focus());
 }
 
 TEST_F(WindowEvents, FontsFollowTheirFlags) {

@@ -88,6 +88,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, Centre,
                                            pushed_back_from_the_bottom_right, wider_than_the_screen,
                                            larger_than_the_screen));
 
+// The frame arrives with the first showing; the outer size asked for before it stays the outer
+// size, and a client size asked for stays the client size.
+TEST_F(WindowGeometry, SizesAskedForBeforeTheFrameIsKnownHoldOnceItIs) {
+    Window outer;
+    outer.create(nullptr, nullptr, 10, 20, 300, 200, kWsPopup | kWsOverlappedWindow, 0);
+    Window client;
+    client.create(nullptr, nullptr, 10, 20, 50, 50, kWsPopup | kWsOverlappedWindow, 0);
+    client.set_client_size(120, 80);
+    EXPECT_EQ(outer.get_normal_rect(), (Rect{10, 20, 300, 200}));
+
+    outer.show(true);
+    client.show(true);
+
+    ASSERT_TRUE(eventually([&] { return outer.get_window_rect().width == 300; }));
+    EXPECT_EQ(outer.get_window_rect(), (Rect{10, 20, 300, 200}));
+    EXPECT_EQ(outer.get_normal_rect(), (Rect{10, 20, 300, 200}));
+    EXPECT_EQ(client.get_client_size(), (Size{120, 80}));
+}
+
 TEST_F(WindowGeometry, ClientSizeAndRectanglesFollowTheSetters) {
     Window window;
     window.create(nullptr, nullptr, 0, 0, 10, 10, kWsPopup | kWsCaption | kWsSysMenu, 0);

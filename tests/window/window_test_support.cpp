@@ -1,6 +1,7 @@
 #include "window_test_support.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -52,6 +53,10 @@ Probe& GuiTest::add_probe(Window& window) {
     Probe& probe = probes_.emplace_back();
     window.add_handler(probe_handler, &probe);
     return probe;
+}
+
+bool eventually(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 5000);
 }
 
 void when_running(std::function<void()> work) {

@@ -51,6 +51,10 @@ class GuiTest : public ::testing::Test {
     std::list<Probe> probes_;
 };
 
+// Processes events until condition holds, for at most five seconds; whether it came to hold.
+// (Qt's own QTRY macros report to Qt's test framework, which GoogleTest does not hear.)
+bool eventually(const std::function<bool()>& condition);
+
 // Runs work once control is back in an event loop: the modal run or dialog the test starts next.
 void when_running(std::function<void()> work);
 

@@ -1,0 +1,129 @@
+#include "display/image_viewer.h"
+
+#include <algorithm>
+
+#include "foundation/errors.h"
+#include "window/styles.h"
+
+namespace tilomat {
+
+namespace {
+
+constexpr int32_t kMargin = 2;
+constexpr int32_t kMinimumExtent = 9;
+constexpr uint32_t kChildStyle = kWsChild | kWsClipSiblings;
+
+void require_window(const Window& window) {
+    if (window.widget() == nullptr) throw_error("Использование без инициализации", "IMG_VIEW");
+}
+
+// The picture scaled into box with its proportions kept, enlarged when smaller. An empty
+// picture has no proportions and gets no area.
+Size fit_into(Size picture, Size box) {
+    if (picture.width <= 0 || picture.height <= 0) return {0, 0};
+    const int64_t width = int64_t{picture.width} * box.height / picture.height;
+    if (width <= box.width) return {static_cast<int32_t>(width), box.height};
+    return {box.width, static_cast<int32_t>(int64_t{picture.height} * box.width / picture.width)};
+}
+
+}  // namespace
+
+// Children first: the toolbar, then the image window, whose Destroyed stops its timer.
+ImageViewer::~ImageViewer() {
+    toolbar_.destroy();
+    image_window_.destroy();
+    destroy();
+}
+
+void ImageViewer::create(Window* parent, const char* title, int32_t x, int32_t y, int32_t width,
+                         int32_t height, uint32_t style, uint32_t ex_style) {
+    Window::create(parent, title, x, y, width, height, style, ex_style);
+    layout();
+    add_handler(handler, nullptr);
+}
+
+void ImageViewer::set_image(Image& image) {
+    require_window(*this);
+    if (image_window_.widget() == nullptr) image_window_.create(*this, 0, 0, 1, 1, kChildStyle, 0);
+    image_window_.set_image(&image);
+    layout();
+}
+
+void ImageViewer::fit() {
+    require_window(*this);
+    image_window_.fit_to_image();
+    const Rect picture = image_window_.get_normal_rect();
+    int32_t width = picture.width + 2 * kMargin;
+    int32_t height = picture.height + 2 * kMargin;
+    if (toolbar_.widget() != nullptr) height += toolbar_.get_normal_rect().height;
+    set_client_size(width, height);
+    layout();
+}
+
+void ImageViewer::layout() {
+    if (widget() == nullptr) return;
+    if (image_window_.widget() == nullptr || !image_window_.has_image()) {
+        toolbar_.destroy();
+        image_window_.destroy();
+        return;
+    }
+    const bool animation = image_window_.frame_count() > 1;
+    if (toolbar_.widget() == nullptr && animation) {
+        toolbar_.create(*this, 0, 0, kChildStyle, 0);
+        toolbar_.set_image_window(&image_window_);
+    } else if (toolbar_.widget() != nullptr && !animation) {
+        toolbar_.destroy();
+    }
+
+    const Size client = get_client_size();
+    int32_t cw = client.width;
+    int32_t ch = client.height;
+    int32_t mw = kMinimumExtent;
+    int32_t mh = kMinimumExtent;
+    int32_t toolbar_height = 0;
+    if (toolbar_.widget() != nullptr) {
+        const Rect strip = toolbar_.get_normal_rect();
+        toolbar_height = strip.height;
+        mh = toolbar_height + kMinimumExtent;
+        if (strip.width > kMinimumExtent) mw = strip.width;
+    }
+    if (cw < mw || ch < mh) {
+        cw = std::max(cw, mw);
+        ch = std::max(ch, mh);
+        set_client_size(cw, ch);
+    }
+    if (toolbar_.widget() != nullptr) {
+        ch -= toolbar_height;
+        toolbar_.move_to(0, ch);
+        toolbar_.show(true);
+    }
+    const Size shown = fit_into(image_window_.picture_size(), {cw - 2 * kMargin, ch - 2 * kMargin});
+    image_window_.set_rect(
+        {(cw - shown.width) >> 1, (ch - shown.height) >> 1, shown.width, shown.height});
+    image_window_.show(true);
+}
+
+int32_t ImageViewer::handler(Window& window, void*, WindowEvent event, intptr_t) {
+    auto& viewer = static_cast<ImageViewer&>(window);
+    if (event == WindowEvent::Sized) {
+        viewer.layout();
+    } else if (event == WindowEvent::FocusGained && viewer.toolbar_.widget() != nullptr) {
+        viewer.toolbar_.set_focus();
+    }
+    return 0;
+}
+
+void view_source(Window& main_dialog, Image& source_image) {
+    ImageViewer viewer;
+    viewer.create(&main_dialog, "Просмотр...", 0, 0, 1, 1,
+                  kWsPopup | kWsClipChildren | kWsOverlappedWindow, kWsExDlgModalFrame);
+    viewer.set_image(source_image);
+    viewer.fit();
+    viewer.center(nullptr);
+    viewer.show(true);
+    // Shown over a dialog the run disables, it takes the keyboard as a newly opened window does.
+    viewer.set_focus();
+    viewer.run_modal();
+}
+
+}  // namespace tilomat

@@ -1,0 +1,151 @@
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include "display/image_viewer.h"
+#include "display_test_support.h"
+#include "raster/memory_surface.h"
+#include "window/message_loop.h"
+#include "window/styles.h"
+#include "window_test_support.h"
+
+namespace tilomat::testing {
+namespace {
+
+constexpr uint32_t kViewerStyle = kWsPopup | kWsClipChildren | kWsOverlappedWindow;
+
+class ImageViewerTest : public GuiTest {};
+
+struct LayoutCase {
+    Size picture;
+    int32_t frames;
+    Size resized_to;  // 0 × 0: left as fit made it
+    Size client;
+    Rect toolbar;  // width 0: no toolbar
+    Rect shown;
+};
+
+class ViewerLayout : public ImageViewerTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ViewerLayout, FitsCentresAndKeepsTheMinimum) {
+    const LayoutCase& c = GetParam();
+    Source source(c.picture.width, c.picture.height, c.frames);
+    ImageViewer viewer;
+    viewer.create(nullptr, "Просмотр...", 0, 0, 1, 1, kViewerStyle, kWsExDlgModalFrame);
+    viewer.set_image(source.image());
+    viewer.fit();
+    viewer.show(true);
+    if (c.resized_to.width != 0) viewer.set_client_size(c.resized_to.width, c.resized_to.height);
+
+    EXPECT_EQ(viewer.get_client_size(), c.client);
+    if (c.toolbar.width == 0) {
+        EXPECT_EQ(viewer.toolbar().widget(), nullptr);
+    } else {
+        ASSERT_NE(viewer.toolbar().widget(), nullptr);
+        EXPECT_EQ(viewer.toolbar().get_normal_rect(), c.toolbar);
+        EXPECT_TRUE(viewer.toolbar().is_visible());
+    }
+    EXPECT_EQ(viewer.image_window().get_normal_rect(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerLayout,
+    ::testing::Values(
+        // A still picture at its own size with a 2-pixel margin.
+        LayoutCase{{320, 240}, 1, {}, {324, 244}, {}, {2, 2, 320, 240}},
+        // An animation: the toolbar's width is the minimum, the toolbar along the bottom.
+        LayoutCase{{100, 50}, 3, {}, {174, 80}, {0, 54, 174, 26}, {37, 2, 100, 50}},
+        // Wider than the picture needs: bound by the height, centred across.
+        LayoutCase{{320, 240}, 1, {424, 244}, {424, 244}, {}, {52, 2, 320, 240}},
+        // Below the minimum, with and without a toolbar.
+        LayoutCase{{320, 240}, 1, {5, 3}, {9, 9}, {}, {2, 3, 5, 3}},
+        LayoutCase{{100, 50}, 3, {20, 20}, {174, 35}, {0, 9, 174, 26}, {82, 2, 10, 5}},
+        // A tiny picture is enlarged into the minimum.
+        LayoutCase{{4, 4}, 1, {}, {9, 9}, {}, {2, 2, 5, 5}}));
+
+// The picture, grabbed from the screen, is the source's current frame the right way up: the
+// top half has the top colour. The layout is odd-sized so that scaling is involved.
+TEST_F(ImageViewerTest, ShowsTheRightFrameTheRightWayUp) {
+    Source source(64, 48, 3);
+    ImageViewer viewer;
+    viewer.create(nullptr, "Просмотр...", 0, 0, 1, 1, kViewerStyle, kWsExDlgModalFrame);
+    viewer.set_image(source.image());
+    viewer.fit();
+    viewer.show(true);
+    viewer.image_window().go_to_frame(1);
+
+    const QImage shown = viewer.widget()->grab().toImage();
+    const Rect picture = viewer.image_window().get_normal_rect();
+    const auto at = [&](int32_t dy) {
+        return shown.pixel(picture.x + picture.width / 2, picture.y + dy) & 0xFFFFFF;
+    };
+    EXPECT_EQ(at(2), frame_colour(1, true));
+    EXPECT_EQ(at(picture.height - 3), frame_colour(1, false));
+    // The margin keeps the viewer's grey.
+    EXPECT_EQ(shown.pixel(0, 0) & 0xFFFFFF, 0xC0C0C0u);
+}
+
+TEST_F(ImageViewerTest, AnEmptyPictureLeavesAnEmptyGreyViewer) {
+    MemorySurface empty(PixelFormat::Rgb24, 0, 0);
+    ImageViewer viewer;
+    viewer.create(nullptr, "Просмотр...", 0, 0, 1, 1, kViewerStyle, kWsExDlgModalFrame);
+    viewer.set_image(empty);
+    viewer.fit();
+    viewer.show(true);
+
+    EXPECT_EQ(viewer.get_client_size(), (Size{9, 9}));
+    EXPECT_EQ(viewer.image_window().get_normal_rect().width, 0);
+    const QImage shown = viewer.widget()->grab().toImage();
+    EXPECT_EQ(shown.pixel(4, 4) & 0xFFFFFF, 0xC0C0C0u);
+}
+
+TEST_F(ImageViewerTest, SetImageAndFitNeedTheViewersWindow) {
+    Source source(8, 8, 1);
+    ImageViewer viewer;
+    const Thrown not_set_up = error("Использование без инициализации", "IMG_VIEW");
+    EXPECT_EQ(thrown_by([&] { viewer.set_image(source.image()); }), not_set_up);
+    EXPECT_EQ(thrown_by([&] { viewer.fit(); }), not_set_up);
+}
+
+QWidget* top_level_titled(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == title) return widget;
+    }
+    return nullptr;
+}
+
+// The view command: modal over the dialog while it plays, the source still the caller's after
+// the user closes it during playback.
+TEST_F(ImageViewerTest, ViewSourceRunsModallyAndLeavesTheSourceOpen) {
+    Source source(16, 16, 4, 1000);
+    Window dialog;
+    dialog.create(nullptr, "диалог", 0, 0, 200, 100, kWsPopup | kWsVisible, 0);
+    bool dialog_disabled = false;
+    bool toolbar_shown = false;
+    bool playing = false;
+    when_running([&] {
+        QWidget* viewer = top_level_titled(QString::fromUtf8("Просмотр..."));
+        if (viewer == nullptr) return post_quit(0);
+        dialog_disabled = !dialog.widget()->isEnabled();
+        const QList<QPushButton*> buttons = viewer->findChildren<QPushButton*>();
+        toolbar_shown = buttons.size() == 7;
+        // Play, then close while the timer runs.
+        if (!buttons.empty()) QTest::mouseClick(buttons.front(), Qt::LeftButton);
+        playing = !buttons.empty() && buttons.front()->isChecked();
+        viewer->close();
+    });
+
+    view_source(dialog, source.image());
+
+    EXPECT_TRUE(dialog_disabled);
+    EXPECT_TRUE(toolbar_shown);
+    EXPECT_TRUE(playing);
+    EXPECT_TRUE(dialog.is_enabled());
+    EXPECT_EQ(top_level_titled(QString::fromUtf8("Просмотр...")), nullptr);
+    EXPECT_EQ(source.image().frame_count(), 4);
+}
+
+}  // namespace
+}  // namespace tilomat::testing

@@ -1,0 +1,123 @@
+#include <QCoreApplication>
+#include <QTest>
+
+#include "display/image_window.h"
+#include "display_test_support.h"
+#include "window/styles.h"
+#include "window_test_support.h"
+
+namespace tilomat::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class ImageWindowTest : public GuiTest {
+  protected:
+    void SetUp() override {
+        parent.create(nullptr, "окно", 0, 0, 120, 100, kWsPopup | kWsVisible, 0);
+        image_window.create(parent, 0, 0, 40, 40, kWsChild | kWsVisible, 0);
+    }
+
+    // Frames as the GUI thread reads them while the timer plays, each change once, until count.
+    std::vector<int32_t> frames_seen(size_t count) {
+        std::vector<int32_t> seen;
+        int32_t last = image_window.frame_number();
+        while (seen.size() < count) {
+            QCoreApplication::processEvents();
+            const int32_t now = image_window.frame_number();
+            if (now != last) seen.push_back(last = now);
+        }
+        return seen;
+    }
+
+    Window parent;
+    ImageWindow image_window;
+};
+
+TEST_F(ImageWindowTest, WithoutLoopPlaybackParksOnTheLastFrame) {
+    Source source(8, 8, 4, 25);
+    image_window.set_image(&source.image());
+
+    image_window.play();
+    while (image_window.playing())
+        QCoreApplication::processEvents();
+
+    EXPECT_EQ(image_window.frame_number(), 3);
+    // The timer parked itself: pausing it now is no news.
+    Probe& probe = add_probe(image_window);
+    image_window.pause();
+    EXPECT_EQ(probe.count(kPlaybackPaused), 0);
+}
+
+TEST_F(ImageWindowTest, WithLoopTheFrameAfterTheLastIsTheFirst) {
+    Source source(8, 8, 4, 10);
+    image_window.set_image(&source.image());
+    image_window.set_loop(true);
+    image_window.go_to_frame(2);
+
+    image_window.play();
+    const std::vector<int32_t> seen = frames_seen(2);
+    image_window.pause();
+
+    EXPECT_THAT(seen, ElementsAre(3, 0));
+}
+
+TEST_F(ImageWindowTest, EventsFollowTheImageAndThePlayback) {
+    Source source(8, 8, 4, 10);
+    Probe& probe = add_probe(image_window);
+    const auto own = {kImageAttached, kImageClosed, kPlaybackStarted, kPlaybackPaused,
+                      kLoopChanged};
+
+    image_window.set_image(&source.image());
+    image_window.set_loop(false);  // the same value: nothing
+    image_window.set_loop(true);
+    image_window.play();
+    image_window.pause();
+    image_window.set_image(nullptr);
+
+    EXPECT_THAT(probe.events(own), ElementsAre(kImageAttached, kLoopChanged, kPlaybackStarted,
+                                               kPlaybackPaused, kImageClosed));
+}
+
+TEST_F(ImageWindowTest, GoingToTheCurrentFrameRequestsNoRepaint) {
+    Source source(8, 8, 4);
+    image_window.set_image(&source.image());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(parent.widget()));
+    QCoreApplication::processEvents();
+    Probe& probe = add_probe(image_window);
+
+    image_window.go_to_frame(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.count(WindowEvent::Paint), 0);
+
+    image_window.go_to_frame(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(probe.count(WindowEvent::Paint), 1);
+    EXPECT_EQ(image_window.frame_number(), 2);
+}
+
+TEST_F(ImageWindowTest, WithoutAnImageTheOperationsAreRefused) {
+    const Thrown not_set_up = error("Использование без инициализации", "IMGWIN");
+    EXPECT_EQ(thrown_by([&] { image_window.play(); }), not_set_up);
+    EXPECT_EQ(thrown_by([&] { image_window.go_to_frame(0); }), not_set_up);
+    EXPECT_EQ(thrown_by([&] { image_window.picture_size(); }), not_set_up);
+    ImageWindow never_created;
+    EXPECT_EQ(thrown_by([&] { never_created.set_image(nullptr); }), not_set_up);
+}
+
+TEST_F(ImageWindowTest, DestroyingThePlayingWindowStopsItsTimerFirst) {
+    Source source(8, 8, 4, 1000);
+    image_window.set_image(&source.image());
+    image_window.set_loop(true);
+    Probe& probe = add_probe(image_window);
+    image_window.play();
+    frames_seen(2);
+
+    parent.destroy();
+
+    EXPECT_FALSE(image_window.has_image());
+    EXPECT_EQ(probe.count(kImageClosed), 1);
+}
+
+}  // namespace
+}  // namespace tilomat::testing
