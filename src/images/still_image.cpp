@@ -219,9 +219,11 @@ ScaledRows scale(Decoding& d, AVPixelFormat to) {
     if (d.scaler == nullptr) bad_picture();
     ScaledRows rows;
     const int bytes_per_pixel = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(to)) / 8;
-    rows.step = (bytes_per_pixel * f->width + 63) & ~63;
+    // The scaler's vector code works in blocks of pixels and may store a little past the end
+    // of a row, and of the last row: rows get room for whole blocks, and one row more follows.
+    rows.step = (bytes_per_pixel * ((f->width + 15) & ~15) + 63) & ~63;
     try {
-        rows.bytes.resize(static_cast<size_t>(rows.step) * static_cast<size_t>(f->height));
+        rows.bytes.resize(static_cast<size_t>(rows.step) * (static_cast<size_t>(f->height) + 1));
     } catch (const std::bad_alloc&) {
         throw_system_code(ENOMEM);
     }

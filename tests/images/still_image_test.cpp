@@ -141,6 +141,19 @@ TEST(StillImage, ConvertsGreyPaletteDeepAndTransparentPicturesLikeOtherViewers) 
     }
 }
 
+// The scaler's vector code works in blocks of pixels; odd sizes must not make it write outside
+// the picture.
+TEST(StillImage, JpegPhotosOfAnySizeDecode) {
+    const Size sizes[] = {{1, 1}, {17, 3}, {40, 30}, {41, 31}, {3, 40}};
+    for (const Size size : sizes) {
+        const std::vector<uint32_t> grey(static_cast<size_t>(size.width * size.height), 0x808080);
+        const auto image = decoded(picture_file("mjpeg", rgb_picture(grey, size.width)));
+        EXPECT_EQ(image->get_size(), size);
+        for (uint32_t pixel : pixels_of(*image))
+            ASSERT_NEAR(pixel >> 8 & 0xFF, 0x80, 2) << size.width << "x" << size.height;
+    }
+}
+
 // A 48 x 32 JPEG of six 16 x 16 blocks A B C over D E F (one block per coded unit, so that no
 // colour bleeds into the next block), with each EXIF orientation: the picture comes out upright,
 // 32 x 48 for the orientations that turn it.

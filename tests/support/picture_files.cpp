@@ -7,6 +7,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
@@ -28,6 +29,17 @@ AVFrame* frame_of(const PictureSpec& picture) {
     for (int32_t y = 0; y < picture.height; ++y) {
         std::memcpy(frame->data[0] + y * frame->linesize[0], picture.rows.data() + y * row,
                     static_cast<size_t>(row));
+    }
+    // Encoders that subsample colour read the pixel right of the last one and the row below the
+    // last one when the size is odd: they repeat the picture's edge.
+    const size_t pixel = static_cast<size_t>(row / picture.width);
+    for (int32_t y = 0; y < picture.height && picture.width % 2 == 1; ++y) {
+        uint8_t* last = frame->data[0] + y * frame->linesize[0] + row - pixel;
+        std::memcpy(last + pixel, last, pixel);
+    }
+    if (picture.height % 2 == 1) {
+        uint8_t* last = frame->data[0] + (picture.height - 1) * frame->linesize[0];
+        std::memcpy(last + frame->linesize[0], last, static_cast<size_t>(frame->linesize[0]));
     }
     if (!picture.palette.empty()) {
         std::memcpy(frame->data[1], picture.palette.data(), 4 * picture.palette.size());
@@ -60,6 +72,7 @@ AVFrame* convert_for(const AVCodec* codec, AVFrame* frame) {
 
 std::string picture_file(const std::string& encoder, const PictureSpec& picture,
                          const std::string& options) {
+    av_log_set_level(AV_LOG_QUIET);
     const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
     if (codec == nullptr) throw std::runtime_error("no encoder " + encoder);
     AVFrame* frame = convert_for(codec, frame_of(picture));
