@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -99,7 +100,7 @@ struct Decoding {
 
 // The whole file is one packet; the decoder gives the picture, or for a GIF its first frame.
 // The pixel limit makes the decoder refuse a larger picture before it takes its buffers.
-void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size) {
+void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64_t most_pixels) {
     av_log_set_level(AV_LOG_QUIET);  // failures are reported as our own errors
     const AVCodec* codec = avcodec_find_decoder(id);
     if (codec == nullptr) bad_picture();
@@ -107,7 +108,7 @@ void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size) {
     d.packet = av_packet_alloc();
     d.frame = av_frame_alloc();
     if (!d.context || !d.packet || !d.frame) throw_system_code(ENOMEM);
-    d.context->max_pixels = StillImage::kMostPixels;
+    d.context->max_pixels = most_pixels;
     d.context->thread_count = 1;  // one picture: nothing for frame threads to share
     if (avcodec_open2(d.context, codec, nullptr) < 0) bad_picture();
     // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
@@ -120,7 +121,7 @@ void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size) {
         received = avcodec_receive_frame(d.context, d.frame);
     }
     if (received < 0 || d.frame->width < 1 || d.frame->height < 1 ||
-        int64_t{d.frame->width} * d.frame->height > StillImage::kMostPixels) {
+        int64_t{d.frame->width} * d.frame->height > most_pixels) {
         bad_picture();
     }
 }
@@ -273,7 +274,7 @@ bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
 }
 
-StillImage::StillImage(MemoryObject& data) {
+StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
     const int32_t size = data.size();
     Decoding d;
     {
@@ -281,7 +282,7 @@ StillImage::StillImage(MemoryObject& data) {
         try {
             const AVCodecID id = codec_of(bytes, size);
             if (id == AV_CODEC_ID_NONE) bad_picture();
-            decode(d, id, bytes, size);
+            decode(d, id, bytes, size, std::min(most_pixels, kMostPixels));
         } catch (...) {
             data.unlock();
             throw;
