@@ -48,8 +48,11 @@ void open_encoder(Encoding& e, int32_t width, int32_t height) {
     e.context->pix_fmt = AV_PIX_FMT_RGB24;
     e.context->time_base = {1, 1};
     e.context->thread_count = 1;
-    // Paeth prediction shrinks photographs and smooth tiles by a third or more at little cost.
-    av_opt_set(e.context->priv_data, "pred", "paeth", 0);
+    // Row filters chosen row by row shrink photographs and smooth tiles by a third or more; with
+    // them the fastest deflate level loses only a few percent of size against the default level
+    // and is four times faster.
+    av_opt_set(e.context->priv_data, "pred", "mixed", 0);
+    e.context->compression_level = 1;
     if (avcodec_open2(e.context, codec, nullptr) < 0) cannot_write();
     e.frame->format = AV_PIX_FMT_RGB24;
     e.frame->width = width;

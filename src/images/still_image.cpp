@@ -10,6 +10,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -204,17 +205,18 @@ class Placement {
 
 // The scaler's rows for the whole picture, top row first, in the intermediate format.
 struct ScaledRows {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // not cleared: the scaler writes every row
     int32_t step = 0;
 };
 
 ScaledRows scale(Decoding& d, AVPixelFormat to) {
     const AVFrame* f = d.frame;
     const auto from = static_cast<AVPixelFormat>(f->format);
-    // Same size, so the flags only choose exact conversions over fast approximate ones where
-    // the rows will be rounded again.
-    const int flags =
-        to == AV_PIX_FMT_BGR24 ? SWS_POINT : SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    // Same size, so the flags only choose how colour planes are widened: fast where the rows
+    // are final (a 4:4:4 JPEG converts in half the time of the other ways), exact where they
+    // will be rounded again.
+    const int flags = to == AV_PIX_FMT_BGR24 ? SWS_FAST_BILINEAR
+                                             : SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     d.scaler = sws_getContext(f->width, f->height, from, f->width, f->height, to, flags, nullptr,
                               nullptr, nullptr);
     if (d.scaler == nullptr) bad_picture();
@@ -224,11 +226,12 @@ ScaledRows scale(Decoding& d, AVPixelFormat to) {
     // of a row, and of the last row: rows get room for whole blocks, and one row more follows.
     rows.step = (bytes_per_pixel * ((f->width + 15) & ~15) + 63) & ~63;
     try {
-        rows.bytes.resize(static_cast<size_t>(rows.step) * (static_cast<size_t>(f->height) + 1));
+        rows.bytes = std::make_unique_for_overwrite<uint8_t[]>(
+            static_cast<size_t>(rows.step) * (static_cast<size_t>(f->height) + 1));
     } catch (const std::bad_alloc&) {
         throw_system_code(ENOMEM);
     }
-    uint8_t* const planes[4] = {rows.bytes.data(), nullptr, nullptr, nullptr};
+    uint8_t* const planes[4] = {rows.bytes.get(), nullptr, nullptr, nullptr};
     const int steps[4] = {rows.step, 0, 0, 0};
     if (sws_scale(d.scaler, f->data, f->linesize, 0, f->height, planes, steps) != f->height) {
         bad_picture();
@@ -249,7 +252,7 @@ void show_upright(Decoding& d, MemorySurface& target) {
     Placement placement(turn, width, height, top, row_step);
     std::vector<uint8_t> bgr(3 * static_cast<size_t>(width));
     for (int32_t v = 0; v < height; ++v) {
-        const uint8_t* row = rows.bytes.data() + static_cast<ptrdiff_t>(v) * rows.step;
+        const uint8_t* row = rows.bytes.get() + static_cast<ptrdiff_t>(v) * rows.step;
         if (to == AV_PIX_FMT_RGBA64) {
             flatten_row(reinterpret_cast<const uint16_t*>(row), width, bgr.data());
             row = bgr.data();

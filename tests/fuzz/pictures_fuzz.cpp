@@ -21,6 +21,7 @@ constexpr int64_t kMaxPixels = 1 << 20;  // larger pictures only test the alloca
 void round_trip(GlobalMemory& file) {
     StillImage picture(file, kMaxPixels);
     GlobalMemory png;
+    png.alloc(0);
     write_png(png, picture);
     StillImage again(png, kMaxPixels);
     if (again.get_size() != picture.get_size() || again.size() != picture.size() ||
