@@ -115,12 +115,13 @@ void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64
     // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
     if (av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
     std::memcpy(d.packet->data, bytes, static_cast<size_t>(size));
-    if (avcodec_send_packet(d.context, d.packet) < 0) bad_picture();
-    int received = avcodec_receive_frame(d.context, d.frame);
-    if (received == AVERROR(EAGAIN)) {
+    int received = avcodec_send_packet(d.context, d.packet);
+    if (received >= 0) received = avcodec_receive_frame(d.context, d.frame);
+    if (received == AVERROR(EAGAIN)) {  // a decoder that gives its picture at the end
         avcodec_send_packet(d.context, nullptr);
         received = avcodec_receive_frame(d.context, d.frame);
     }
+    if (received == AVERROR(ENOMEM)) throw_system_code(ENOMEM);
     if (received < 0 || d.frame->width < 1 || d.frame->height < 1 ||
         int64_t{d.frame->width} * d.frame->height > most_pixels) {
         bad_picture();
