@@ -3,7 +3,6 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include "foundation/errors.h"
@@ -22,13 +21,11 @@ struct Encoding {
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
 
     Encoding() = default;
     Encoding(const Encoding&) = delete;
     Encoding& operator=(const Encoding&) = delete;
     ~Encoding() {
-        sws_freeContext(scaler);
         av_packet_free(&packet);
         av_frame_free(&frame);
         avcodec_free_context(&context);
@@ -60,20 +57,22 @@ void open_encoder(Encoding& e, int32_t width, int32_t height) {
     if (av_frame_get_buffer(e.frame, 0) < 0) throw_system_code(ENOMEM);
 }
 
-// The picture's rows, bottom-up blue-green-red, into the frame's top-down red-green-blue.
+// The picture's rows, bottom-up blue-green-red, into the frame's top-down red-green-blue. A plain
+// loop rather than the scaler, whose vector code reads past the end of the rows it is given.
 void fill_frame(Encoding& e, Surface& picture) {
     const Size size = picture.get_size();
-    e.scaler = sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
-                              AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-    if (e.scaler == nullptr) cannot_write();
     int32_t row_step = 0;
-    const uint8_t* const rows[4] = {picture.lock_pixels(nullptr, row_step), nullptr, nullptr,
-                                    nullptr};
-    const int steps[4] = {row_step, 0, 0, 0};
-    const int done =
-        sws_scale(e.scaler, rows, steps, 0, size.height, e.frame->data, e.frame->linesize);
+    const uint8_t* const top = picture.lock_pixels(nullptr, row_step);
+    for (int32_t y = 0; y < size.height; ++y) {
+        const uint8_t* from = top + static_cast<ptrdiff_t>(y) * row_step;
+        uint8_t* to = e.frame->data[0] + static_cast<ptrdiff_t>(y) * e.frame->linesize[0];
+        for (int32_t x = 0; x < size.width; ++x, from += 3, to += 3) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+        }
+    }
     picture.unlock_pixels({0, 0, size.width, size.height});
-    if (done != size.height) cannot_write();
 }
 
 void encode(Encoding& e, Surface& picture) {
