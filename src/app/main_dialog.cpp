@@ -215,7 +215,10 @@ int32_t dialog_handler(Window& /*window*/, void* user_data, WindowEvent event, i
 void browse_source(Application& app) {
     char name[kTextCapacity];
     app.main_dialog.get_item_text(kSourceNameEdit, name, kTextCapacity);
-    static const char kFilter[] = "Файлы BMP, AVI\0*.img;*.dat;*.avi;*.bmp\0Все файлы\0*.*\0";
+    static const char kFilter[] =
+        "Файлы BMP, AVI\0*.img;*.dat;*.avi;*.bmp\0"
+        "Изображения\0*.png;*.jpg;*.jpeg;*.webp;*.tif;*.tiff\0"
+        "Все файлы\0*.*\0";
     if (choose_open_file(&app.main_dialog, kOfnHideReadOnly | kOfnPathMustExist | kOfnFileMustExist,
                          name, kTextCapacity, kFilter, nullptr)) {
         app.main_dialog.set_item_text(kSourceNameEdit, name);

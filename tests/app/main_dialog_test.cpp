@@ -13,6 +13,7 @@
 #include "app/main_dialog_template.h"
 #include "app_test_support.h"
 #include "support/bmp_bytes.h"
+#include "support/picture_files.h"
 #include "tile/tile_blend.h"
 #include "window/system_menu.h"
 
@@ -192,6 +193,35 @@ TEST_F(MainDialog, TheSystemMenuSavesAndFlipsSaveOnExit) {
     dialog().dispatch(WindowEvent::SystemCommand, 0);
 
     EXPECT_EQ(stored_settings()->save_on_exit, 0);
+}
+
+TEST_F(MainDialog, BrowsingForAPictureOpensIt) {
+    start_app(std::nullopt);
+    const std::string png = dir.file("фото.png");
+    // 24-bit RGB, 3 x 2 pixels: AV_PIX_FMT_RGB24 is 2.
+    write_file(png, picture_file("png", {.format = 2,
+                                         .width = 3,
+                                         .height = 2,
+                                         .rows = std::vector<uint8_t>(18, 200),
+                                         .palette = {}}));
+    QStringList filters;
+    when_running([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* files = qobject_cast<QFileDialog*>(widget);
+            if (files == nullptr || !files->isVisible()) continue;
+            filters = files->nameFilters();
+            files->selectFile(QString::fromStdString(png));
+            static_cast<QDialog*>(files)->accept();
+        }
+    });
+
+    click(kBrowseButton);
+
+    EXPECT_EQ(filters, (QStringList{"Файлы BMP, AVI (*.img *.dat *.avi *.bmp)",
+                                    "Изображения (*.png *.jpg *.jpeg *.webp *.tif *.tiff)",
+                                    "Все файлы (*)"}));
+    EXPECT_EQ(item(kSourceNameEdit), png);
+    EXPECT_EQ(item(kSourceStatus), "Ширина:  3,  высота:  2");
 }
 
 TEST_F(MainDialog, TheViewerShowsTheSourceAndLeavesItOpen) {
