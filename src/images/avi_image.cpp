@@ -4,6 +4,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +16,7 @@ extern "C" {
 
 #include "foundation/errors.h"
 #include "streams/little_endian.h"
+#include "streams/regular_file.h"
 
 namespace tilomat {
 
@@ -51,6 +57,52 @@ bool stored_top_down(const AVCodecParameters& p) {
            std::memcmp(p.extradata + p.extradata_size - sizeof mark, mark, sizeof mark) != 0;
 }
 
+// The file behind the demuxer's I/O context: read with positioned reads, so that nothing but
+// this descriptor is ever read.
+struct AviFile {
+    int fd = -1;
+    int64_t position = 0;
+    int64_t length = 0;
+};
+
+int read_avi(void* opaque, uint8_t* into, int size) {
+    auto& file = *static_cast<AviFile*>(opaque);
+    ssize_t got = 0;
+    do {
+        got = pread(file.fd, into, static_cast<size_t>(size), file.position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return AVERROR(errno);
+    if (got == 0) return AVERROR_EOF;
+    file.position += got;
+    return static_cast<int>(got);
+}
+
+int64_t seek_avi(void* opaque, int64_t offset, int whence) {
+    auto& file = *static_cast<AviFile*>(opaque);
+    if ((whence & AVSEEK_SIZE) != 0) return file.length;
+    int64_t to = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            to += file.position;
+            break;
+        case SEEK_END:
+            to += file.length;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    if (to < 0) return AVERROR(EINVAL);
+    file.position = to;
+    return to;
+}
+
+// The demuxer opens nothing by name.
+int refuse_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
 void index_by_reading(AVFormatContext* context) {
     AVPacket* packet = av_packet_alloc();
     if (packet == nullptr) throw_system_code(ENOMEM);
@@ -61,9 +113,42 @@ void index_by_reading(AVFormatContext* context) {
 
 }  // namespace
 
+// The file is opened here, as a regular file only, and the demuxer reads it through an I/O
+// context of ours: a name never reaches libavformat's protocols (pipe:, tcp: and the like).
 struct AviImage::Demuxer {
+    AviFile file;
+    AVIOContext* io = nullptr;
     AVFormatContext* context = nullptr;
-    ~Demuxer() { avformat_close_input(&context); }
+
+    ~Demuxer() {
+        avformat_close_input(&context);
+        if (io != nullptr) av_freep(&io->buffer);
+        avio_context_free(&io);
+        if (file.fd >= 0) ::close(file.fd);
+    }
+
+    // False when the name is no regular file that can be read, or another user holds it
+    // without sharing.
+    bool open_file(const std::string& name) {
+        file.fd = open_regular_file(name, O_RDONLY);
+        if (file.fd < 0) return false;
+        struct stat info {};
+        if (flock(file.fd, LOCK_SH | LOCK_NB) != 0 || fstat(file.fd, &info) != 0) return false;
+        file.length = info.st_size;
+        constexpr int kBufferSize = 1 << 16;
+        auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+        if (buffer == nullptr) throw_system_code(ENOMEM);
+        io = avio_alloc_context(buffer, kBufferSize, 0, &file, read_avi, nullptr, seek_avi);
+        if (io == nullptr) {
+            av_free(buffer);
+            throw_system_code(ENOMEM);
+        }
+        context = avformat_alloc_context();
+        if (context == nullptr) throw_system_code(ENOMEM);
+        context->pb = io;
+        context->io_open = refuse_open;
+        return true;
+    }
 };
 
 AviImage::AviImage(const std::string& file_name) {
@@ -79,7 +164,9 @@ void AviImage::open(const std::string& file_name) {
     av_log_set_level(AV_LOG_QUIET);  // failures are reported as our own errors
     auto demuxer = std::make_unique<Demuxer>();
     const AVInputFormat* avi = av_find_input_format("avi");
-    if (avformat_open_input(&demuxer->context, file_name.c_str(), avi, nullptr) < 0) {
+    // On failure avformat_open_input frees the context; the I/O context stays ours.
+    if (!demuxer->open_file(file_name) ||
+        avformat_open_input(&demuxer->context, "", avi, nullptr) < 0) {
         throw_error_with_name("Не удалось открыть файл AVI:/n/n%s", file_name, kTag);
     }
     AVStream* stream = nullptr;

@@ -1,5 +1,6 @@
 #include "tile/tile_surfaces.h"
 
+#include "foundation/deferred_error.h"
 #include "foundation/errors.h"
 
 namespace tilomat {
@@ -24,12 +25,17 @@ void TileSurfaces::generate_tile(const TileParameters& p) {
 
     tile_surface.reshape(PixelFormat::Rgb24, p.W - p.X, p.H - p.Y);
     uint8_t* tile = tile_surface.lock();
-    int32_t step = 0;
-    const Point bottom_left{0, p.H - 1};
-    const uint8_t* rows = pixels->lock_pixels(&bottom_left, step);
-    blend_tile(rows, stride(PixelFormat::Rgb24, p.W), p, tile,
-               stride(PixelFormat::Rgb24, p.W - p.X));
-    pixels->unlock_pixels({0, 0, p.W, p.H});
+    DeferredError error;
+    error.run([&] {
+        int32_t step = 0;
+        const Point bottom_left{0, p.H - 1};
+        const uint8_t* rows = pixels->lock_pixels(&bottom_left, step);
+        blend_tile(rows, stride(PixelFormat::Rgb24, p.W), p, tile,
+                   stride(PixelFormat::Rgb24, p.W - p.X));
+        pixels->unlock_pixels({0, 0, p.W, p.H});
+    });
+    tile_surface.unlock();
+    error.rethrow();
     tile_valid = true;
     if (repaint_preview) repaint_preview();
 }

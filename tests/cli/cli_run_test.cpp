@@ -2,8 +2,10 @@
 // files it leaves.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -39,8 +41,9 @@ struct CliRun {
 
 CliRun run_cli(const TempDir& dir, const std::string& args) {
     const std::string out = dir.file("stdout"), err = dir.file("stderr");
+    // A run that waits for input which never comes fails here instead of stalling the suite.
     const std::string command =
-        quoted(TILOMAT_CLI) + " " + args + " >" + quoted(out) + " 2>" + quoted(err);
+        "timeout 60 " + quoted(TILOMAT_CLI) + " " + args + " >" + quoted(out) + " 2>" + quoted(err);
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
@@ -77,28 +80,78 @@ TEST(TilomatCli, A16BitSourceIsLetGoAndMayBeOverwritten) {
     EXPECT_EQ(bmp_size(source), (Size{25, 25}));
 }
 
-// Every kind of source the loader opens gives a tile from its first frame.
+// A picture that differs from frame to frame, as 0x00RRGGBB.
+uint32_t colour(int32_t frame, int32_t x, int32_t y) {
+    return static_cast<uint32_t>((x * 9 + frame * 50) | (y * 13) << 8 |
+                                 (0x40 + frame * 0x60) << 16);
+}
+
+// The same picture in 5-6-5 words.
+uint32_t word(int32_t frame, int32_t x, int32_t y) {
+    const uint32_t c = colour(frame, x, y);
+    return (c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F);
+}
+
+std::string rows_of(int32_t bits, int32_t frame) {
+    return testing::raw_rows(24, 16, bits, [&](int32_t x, int32_t y) {
+        return bits == 24 ? colour(frame, x, y) : word(frame, x, y);
+    });
+}
+
+// A BMP file holding the rows of the given frame.
+std::string bmp_of(int32_t bits, int32_t frame) {
+    const BmpSpec spec = bits == 24 ? BmpSpec{.width = 24, .height = 16}
+                                    : BmpSpec{.width = 24,
+                                              .height = 16,
+                                              .bits = 16,
+                                              .compression = 3,
+                                              .masks = true,
+                                              .red_mask = 0xF800,
+                                              .green_mask = 0x07E0,
+                                              .blue_mask = 0x001F};
+    std::string file = bmp_bytes(spec);
+    const size_t rows_at = bits == 24 ? 54 : 66;
+    return file.replace(rows_at, std::string::npos, rows_of(bits, frame));
+}
+
+// Mean difference per byte of two tiles of the same size.
+double mean_difference(const std::string& a, const std::string& b) {
+    double total = 0;
+    for (size_t i = 54; i < a.size(); ++i)
+        total += std::abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i]));
+    return total / static_cast<double>(a.size() - 54);
+}
+
+// Every kind of source the loader opens gives a tile from its first frame: raw sources give
+// exactly the tile of a BMP file of the same pixels, decoded ones a tile close to it.
 TEST(TilomatCli, MakesTilesFromEverySourceKind) {
     TempDir dir;
-    const auto picture = [](int32_t frame) {
-        return testing::raw_rows(24, 16, 24, [frame](int32_t x, int32_t y) {
-            return static_cast<uint32_t>((x * 9 + frame * 50) | (y * 13) << 8 | 0x40 << 16);
-        });
-    };
-    // The reference: the first frame as a BMP file.
-    BmpSpec bmp{.width = 24, .height = 16};
-    std::string bmp_file = bmp_bytes(bmp);
-    bmp_file.replace(54, std::string::npos, picture(0));
-    write_file(dir.file("first.bmp"), bmp_file);
+    write_file(dir.file("first.bmp"), bmp_of(24, 0));
+    write_file(dir.file("first565.bmp"), bmp_of(16, 0));
+    write_file(dir.file("second.bmp"), bmp_of(24, 1));
 
-    testing::AviSpec raw{.width = 24, .height = 16, .frames = {{picture(0)}, {picture(1)}}};
+    const testing::AviSpec raw{
+        .width = 24, .height = 16, .frames = {{rows_of(24, 0)}, {rows_of(24, 1)}}};
     write_file(dir.file("raw.avi"), testing::avi_bytes(raw));
+    const testing::AviSpec raw565{.width = 24,
+                                  .height = 16,
+                                  .bits = 16,
+                                  .compression = 3,
+                                  .frames = {{rows_of(16, 0)}, {rows_of(16, 1)}}};
+    write_file(dir.file("raw565.avi"), testing::avi_bytes(raw565));
 
     testing::AviSpec cinepak{.width = 24, .height = 16, .compression = testing::fourcc("cvid")};
-    cinepak.frames = testing::cinepak_frames(24, 16, 3, 0, [](int32_t f, int32_t x, int32_t y) {
-        return static_cast<uint32_t>((x * 9 + f * 50) | (y * 13) << 8 | 0x40 << 16);
-    });
+    cinepak.frames = testing::cinepak_frames(24, 16, 3, 0, colour);
     write_file(dir.file("cinepak.avi"), testing::avi_bytes(cinepak));
+
+    const auto raw_words = [](int32_t frame) {
+        const std::string rows = rows_of(16, frame);
+        tools::Frame f;
+        f.data.assign(rows.begin(), rows.end());
+        return f;
+    };
+    const tools::ImageRecord words{1, 24, 16, 2, Image::kRaw, 0, 0, Image::kOpaque, 0xF0000};
+    write_file(dir.file("words.img"), tools::image_container(words, {raw_words(0), raw_words(1)}));
 
     tools::ImageRecord record{1, 24, 16, 2, Image::kOwnCoding, 0, 0, Image::kOpaque, 0xF0000};
     tools::Frame frame;
@@ -112,19 +165,28 @@ TEST(TilomatCli, MakesTilesFromEverySourceKind) {
 
     const std::string tile = dir.file("tile.bmp");
     const auto make = [&](const std::string& source) {
-        const CliRun run = run_cli(dir, "--overlap-x 4 " + quoted(source) + " " + quoted(tile));
+        const CliRun run =
+            run_cli(dir, "--overlap-x 4 " + quoted(dir.file(source)) + " " + quoted(tile));
         EXPECT_EQ(run.status, 0) << source << ": " << run.err;
         EXPECT_EQ(bmp_size(tile), (Size{20, 12})) << source;
         return read_file(tile);
     };
-    const std::string from_bmp = make(dir.file("first.bmp"));
-    EXPECT_EQ(make(dir.file("raw.avi")), from_bmp);
-    make(dir.file("cinepak.avi"));
-    const std::string from_picture = make(dir.file("pic.img"));
-    EXPECT_EQ(make(dir.file("pack.dat") + "\\\\PIC"), from_picture);
+    const std::string from_bmp = make("first.bmp");
+    EXPECT_EQ(make("raw.avi"), from_bmp);
+    const std::string from_words = make("first565.bmp");
+    EXPECT_EQ(make("raw565.avi"), from_words);
+    EXPECT_EQ(make("words.img"), from_words);
+    // Cinepak is lossy: its tile is near that of the first frame, and nowhere near the second's.
+    const std::string from_cinepak = make("cinepak.avi");
+    EXPECT_LT(mean_difference(from_cinepak, from_bmp), 8.0);
+    EXPECT_GT(mean_difference(from_cinepak, make("second.bmp")), 25.0);
     // Every pixel of the palette picture is red: the tile is red through and through.
-    EXPECT_EQ(static_cast<uint8_t>(from_picture[54]), 0);
-    EXPECT_EQ(static_cast<uint8_t>(from_picture[56]), 0xFF);
+    const std::string from_picture = make("pic.img");
+    EXPECT_EQ(make("pack.dat\\\\PIC"), from_picture);
+    std::string red;
+    for (int i = 0; i < 20 * 12; ++i)
+        red += std::string("\x00\x00\xFF", 3);  // rows of 60 bytes need no padding
+    EXPECT_EQ(from_picture.substr(54), red);
 }
 
 TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
@@ -133,6 +195,12 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
     const std::string source_bytes = bmp_bytes({.width = 40, .height = 30});
     write_file(source, source_bytes);
     write_file(dir.file("notes.txt"), "not a picture at all, just some words in a file here");
+    const std::string fifo = dir.file("fifo.bmp"), fifo_avi = dir.file("fifo.avi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(fifo_avi.c_str(), 0600), 0);
+    const std::string movie = dir.file("movie.avi");
+    write_file(movie, testing::avi_bytes(
+                          {.width = 8, .height = 8, .frames = {{std::string(8 * 8 * 3, 'm')}}}));
     struct Case {
         const char* name;
         std::string args;
@@ -151,6 +219,14 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
          "Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + dir.file("notes.txt") + "\n"},
         {"output over the open source", quoted(source) + " " + quoted(source),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + source + "\n"},
+        {"output over the open movie", "--overlap-x 2 " + quoted(movie) + " " + quoted(movie),
+         "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + movie + "\n"},
+        {"a FIFO", quoted(fifo) + " " + quoted(output),
+         "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + fifo + "\n"},
+        {"a FIFO named as a movie", quoted(fifo_avi) + " " + quoted(output),
+         "Ошибка (AVI): Не удалось открыть файл AVI:/n/n" + fifo_avi + "\n"},
+        {"a protocol for a movie", "pipe:0.avi " + quoted(output) + " <" + quoted(movie),
+         "Ошибка (AVI): Не удалось открыть файл AVI:/n/npipe:0.avi\n"},
     };
     for (const Case& c : cases) {
         const CliRun run = run_cli(dir, c.args);
