@@ -17,6 +17,7 @@ const char* const kCliUsage =
     "  --overlap-x X          horizontal overlap in pixels (default: 20)\n"
     "  --overlap-y Y          vertical overlap in pixels (default: the horizontal overlap)\n"
     "  --help                 show this text\n"
+    "  --version              show the version\n"
     "\n"
     "The tile is (W - X) x (H - Y) pixels. On success the tile's size line is printed and the\n"
     "exit status is 0; on failure the error goes to standard error, no OUTPUT is written and\n"
@@ -51,6 +52,10 @@ CliParse parse_cli(int argc, const char* const* argv) {
             o.help = true;
             continue;
         }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
@@ -70,7 +75,7 @@ CliParse parse_cli(int argc, const char* const* argv) {
             return {std::nullopt, "unknown option " + std::string(name)};
         }
     }
-    if (o.help) return {o, {}};
+    if (o.help || o.version) return {o, {}};
     if (o.width.has_value() != o.height.has_value()) {
         return {std::nullopt, "--width and --height go together"};
     }

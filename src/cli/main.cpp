@@ -4,11 +4,12 @@
 #include <iostream>
 #include <new>
 
+#include "cli/cli_options.h"
+#include "foundation/error_collector.h"
 #include "tile/save_tile.h"
 #include "tile/source_picture.h"
 #include "tile/tile_surfaces.h"
-#include "cli/cli_options.h"
-#include "foundation/error_collector.h"
+#include "version.h"
 
 namespace tilomat {
 namespace {
@@ -58,6 +59,10 @@ int run(int argc, const char* const* argv) {
     }
     if (parse.options->help) {
         std::cout << kCliUsage;
+        return 0;
+    }
+    if (parse.options->version) {
+        std::cout << "tilomat-cli " << kVersion << '\n';
         return 0;
     }
     try {

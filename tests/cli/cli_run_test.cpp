@@ -17,6 +17,7 @@
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
 #include "support/test_support.h"
+#include "version.h"
 
 namespace tilomat {
 namespace {
@@ -238,11 +239,14 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
     EXPECT_EQ(read_file(source), source_bytes);
 }
 
-TEST(TilomatCli, UsageOnHelpAndOnMalformedCommandLines) {
+TEST(TilomatCli, UsageVersionAndMalformedCommandLines) {
     TempDir dir;
     const CliRun help = run_cli(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: tilomat-cli", 0), 0u);
+    const CliRun version = run_cli(dir, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tilomat-cli ") + kVersion + "\n");
     const CliRun half = run_cli(dir, "--width 10 a.bmp b.bmp");
     EXPECT_EQ(half.status, 1);
     EXPECT_NE(half.err.find("--width and --height go together"), std::string::npos);
