@@ -6,22 +6,34 @@
 namespace tilomat {
 
 const char* const kCliUsage =
-    "Usage: tilomat-cli [--width W --height H] [--overlap-x X] [--overlap-y Y] SOURCE OUTPUT\n"
+    "Usage: tilomat-cli [OPTIONS] SOURCE OUTPUT\n"
+    "       tilomat-cli [OPTIONS] [--format bmp|png] --output-dir DIR SOURCE...\n"
     "\n"
-    "Makes a seamlessly tileable 24-bit BMP from the first frame of SOURCE and writes it to\n"
-    "OUTPUT. SOURCE is a BMP file (24 or 16 bits), an AVI file, a metafile picture (*.img,\n"
-    "*.dat), a picture inside a container (FILE\\\\CHUNK\\\\...) or a resource (::TYPE#NAME).\n"
+    "Makes a seamlessly tileable 24-bit picture from the first frame of SOURCE and writes it to\n"
+    "OUTPUT: a PNG file when OUTPUT ends in .png (any letter case), else a BMP file. SOURCE is\n"
+    "a PNG, JPEG, WebP, TIFF, GIF, TGA or PNM picture, a BMP file (24 or 16 bits), an AVI\n"
+    "file, a metafile picture (*.img, *.dat), a picture inside a container\n"
+    "(FILE\\\\CHUNK\\\\...) or a resource (::TYPE#NAME). Pictures are told apart by their\n"
+    "content; transparent parts are laid over white and JPEG photos are turned upright.\n"
     "\n"
+    "Options:\n"
     "  --width W, --height H  size of the source area; the source is resampled to it\n"
     "                         (give both or neither; default: the source's own size)\n"
     "  --overlap-x X          horizontal overlap in pixels (default: 20)\n"
     "  --overlap-y Y          vertical overlap in pixels (default: the horizontal overlap)\n"
+    "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
+    "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
+    "  --format bmp|png       the batch's tile files (default: bmp)\n"
     "  --help                 show this text\n"
     "  --version              show the version\n"
     "\n"
     "The tile is (W - X) x (H - Y) pixels. On success the tile's size line is printed and the\n"
     "exit status is 0; on failure the error goes to standard error, no OUTPUT is written and\n"
-    "the exit status is 1.\n";
+    "the exit status is 1.\n"
+    "\n"
+    "A batch makes its tiles in parallel, one source per core. A source that fails prints\n"
+    "\"SOURCE: error\" to standard error and the others go on; the exit status is 1 if any\n"
+    "failed. On a terminal a progress line (\"12/240 tiles\") is shown.\n";
 
 namespace {
 
@@ -29,6 +41,8 @@ std::optional<std::string>* value_slot(CliOptions& o, std::string_view name) {
     if (name == "--width") return &o.width;
     if (name == "--height") return &o.height;
     if (name == "--overlap-y") return &o.overlap_y;
+    if (name == "--output-dir") return &o.output_dir;
+    if (name == "--format") return &o.format;
     return nullptr;
 }
 
@@ -79,6 +93,15 @@ CliParse parse_cli(int argc, const char* const* argv) {
     if (o.width.has_value() != o.height.has_value()) {
         return {std::nullopt, "--width and --height go together"};
     }
+    if (o.format && *o.format != "bmp" && *o.format != "png") {
+        return {std::nullopt, "--format is bmp or png"};
+    }
+    if (o.output_dir) {
+        if (positional.empty()) return {std::nullopt, "give at least one SOURCE"};
+        o.sources = std::move(positional);
+        return {o, {}};
+    }
+    if (o.format) return {std::nullopt, "--format goes with --output-dir"};
     if (positional.size() != 2) return {std::nullopt, "give a SOURCE and an OUTPUT file name"};
     o.source = positional[0];
     o.output = positional[1];

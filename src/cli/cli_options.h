@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tilomat {
 
@@ -13,8 +14,13 @@ struct CliOptions {
     std::optional<std::string> height;
     std::string overlap_x = "20";
     std::optional<std::string> overlap_y;
+    // The single-source form: one SOURCE, one OUTPUT file.
     std::string source;
     std::string output;
+    // The batch form: every SOURCE gets a tile in output_dir, in the format's files.
+    std::optional<std::string> output_dir;
+    std::optional<std::string> format;  // "bmp" or "png"
+    std::vector<std::string> sources;
 };
 
 extern const char* const kCliUsage;

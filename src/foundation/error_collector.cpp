@@ -86,6 +86,19 @@ std::string repeat_suffix(int32_t count) {
     return count > 1 ? " ... " + std::to_string(count) + " шт" : std::string();
 }
 
+void show_error_box_to(const ErrorPresenter& show, const char* message, const char* tag,
+                       int32_t count) {
+    if (message == nullptr || *message == '\0') return;
+    std::string caption = "Ошибка";
+    if (tag != nullptr) caption += std::string(" (") + tag + ")";
+    show(caption + repeat_suffix(count), message);
+}
+
+void show_system_error_box_to(const ErrorPresenter& show, SystemCode code, int32_t count) {
+    const std::string caption = "Системная ошибка" + repeat_suffix(count);
+    show(caption, code != 0 ? std::strerror(static_cast<int>(code)) : "Ошибка не определена");
+}
+
 }  // namespace
 
 void set_error_presenter(ErrorPresenter replacement) {
@@ -93,15 +106,11 @@ void set_error_presenter(ErrorPresenter replacement) {
 }
 
 void show_error_box(const char* message, const char* tag, int32_t count) {
-    if (message == nullptr || *message == '\0') return;
-    std::string caption = "Ошибка";
-    if (tag != nullptr) caption += std::string(" (") + tag + ")";
-    present(caption + repeat_suffix(count), message);
+    show_error_box_to(present, message, tag, count);
 }
 
 void show_system_error_box(SystemCode code, int32_t count) {
-    const std::string caption = "Системная ошибка" + repeat_suffix(count);
-    present(caption, code != 0 ? std::strerror(static_cast<int>(code)) : "Ошибка не определена");
+    show_system_error_box_to(present, code, count);
 }
 
 ErrorCollector::ErrorCollector() {
@@ -141,6 +150,10 @@ void ErrorCollector::collect_code(SystemCode code) {
 }
 
 void ErrorCollector::report() {
+    report_to(present);
+}
+
+void ErrorCollector::report_to(const ErrorPresenter& show) {
     // Empty the collector before showing anything, so that an error raised while a box is up
     // starts a fresh list instead of being walked half-built.
     std::byte* record = newest_;
@@ -163,9 +176,9 @@ void ErrorCollector::report() {
     pool_.rewind();
     for (const Shown& entry : shown) {
         if (entry.is_code) {
-            show_system_error_box(entry.code, entry.repeats);
+            show_system_error_box_to(show, entry.code, entry.repeats);
         } else {
-            show_error_box(entry.message.c_str(), entry.tag.c_str(), entry.repeats);
+            show_error_box_to(show, entry.message.c_str(), entry.tag.c_str(), entry.repeats);
         }
     }
 }
@@ -174,9 +187,21 @@ void ErrorCollector::rethrow_if_collected() const {
     if (newest_ != nullptr) throw_error(nullptr, nullptr);
 }
 
+namespace {
+thread_local ErrorCollector* thread_collector = nullptr;
+}  // namespace
+
 ErrorCollector& error_collector() {
     static ErrorCollector instance;
-    return instance;
+    return thread_collector != nullptr ? *thread_collector : instance;
+}
+
+ThreadCollector::ThreadCollector(ErrorCollector& own) : previous_(thread_collector) {
+    thread_collector = &own;
+}
+
+ThreadCollector::~ThreadCollector() {
+    thread_collector = previous_;
 }
 
 }  // namespace tilomat

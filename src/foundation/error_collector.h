@@ -22,7 +22,8 @@ void show_error_box(const char* message, const char* tag, int32_t count);
 void show_system_error_box(SystemCode code, int32_t count);
 
 // Collects errors between two reports, counting repeats, and shows each distinct one once,
-// newest first. User-interface thread only.
+// newest first. One thread at a time: the user-interface thread, or a worker that has a
+// collector of its own (ThreadCollector).
 class ErrorCollector {
   public:
     static constexpr int32_t message_capacity = 256;
@@ -35,6 +36,8 @@ class ErrorCollector {
     void collect(const char* message, const char* tag);
     void collect_code(SystemCode code);
     void report();
+    // Reports through the given presenter instead of the installed one.
+    void report_to(const ErrorPresenter& show);
     void rethrow_if_collected() const;
 
     bool empty() const { return newest_ == nullptr; }
@@ -44,7 +47,21 @@ class ErrorCollector {
     std::byte* newest_ = nullptr;
 };
 
+// The process-wide collector, or the calling thread's own while a ThreadCollector gives it one.
 ErrorCollector& error_collector();
+
+// Gives the calling thread a collector of its own while it lives, so that a worker's errors
+// stay with the work that raised them.
+class ThreadCollector {
+  public:
+    explicit ThreadCollector(ErrorCollector& own);
+    ~ThreadCollector();
+    ThreadCollector(const ThreadCollector&) = delete;
+    ThreadCollector& operator=(const ThreadCollector&) = delete;
+
+  private:
+    ErrorCollector* previous_;
+};
 
 // Runs work and hands either error kind it throws to the collector. This is the guard of the
 // catch sites that go on after an error.

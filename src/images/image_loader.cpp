@@ -1,17 +1,17 @@
 #include "images/image_loader.h"
 
+#include <algorithm>
+
 #include "foundation/errors.h"
 #include "images/avi_image.h"
 #include "images/bmp_image.h"
 #include "images/metafile_image.h"
+#include "images/still_image.h"
+#include "streams/source_name.h"
 
 namespace tilomat {
 
 namespace {
-
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // The first image class that accepts the data; why the others refused is of no interest.
 template <typename Kind>
@@ -23,18 +23,17 @@ std::unique_ptr<Image> try_as(MemoryObject& data) {
     }
 }
 
+bool starts_still_picture(MemoryObject& data) {
+    uint8_t head[kStillPictureHeadSize];
+    const int32_t size = std::min(data.size(), kStillPictureHeadSize);
+    data.read(head, 0, size);
+    return is_still_picture(head, size);
+}
+
 }  // namespace
 
 bool is_avi_name(std::string_view name) {
-    if (name.empty() || name.find("\\\\") != std::string_view::npos || name.size() < 4) {
-        return false;
-    }
-    const std::string_view ending = name.substr(name.size() - 4);
-    const std::string_view avi = ".avi";
-    for (size_t i = 0; i < 4; ++i) {
-        if (lower(ending[i]) != avi[i]) return false;
-    }
-    return true;
+    return name.find("\\\\") == std::string_view::npos && has_extension(name, ".avi");
 }
 
 LoadedSource load_image(UrlResolver& resolver, const std::string& name) {
@@ -46,6 +45,11 @@ LoadedSource load_image(UrlResolver& resolver, const std::string& name) {
     loaded.data = resolver.resolve(name);
     loaded.image = try_as<MetafileImage>(*loaded.data);
     if (!loaded.image) loaded.image = try_as<BmpImage>(*loaded.data);
+    // A picture file recognised by its first bytes is read as one: when it cannot be, why is
+    // worth telling.
+    if (!loaded.image && starts_still_picture(*loaded.data)) {
+        loaded.image = std::make_unique<StillImage>(*loaded.data);
+    }
     if (!loaded.image) {
         loaded.data.reset();
         throw_error_with_name("Не удалось установить тип файла:\n\n%s", name, "IMGLD");

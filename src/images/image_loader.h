@@ -23,7 +23,8 @@ struct LoadedSource {
 bool is_avi_name(std::string_view name);
 
 // Opens a named source as the right kind of image: an AVI file by its name, otherwise a
-// metafile picture or, failing that, a BMP file, by the bytes the resolver gives for the name.
+// metafile picture, a BMP file or one of the common picture files (PNG, JPEG, WebP, TIFF, GIF,
+// TGA, PNM), tried in that order on the bytes the resolver gives for the name.
 LoadedSource load_image(UrlResolver& resolver, const std::string& name);
 
 }  // namespace tilomat

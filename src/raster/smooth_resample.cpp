@@ -10,6 +10,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <new>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "foundation/errors.h"
 #include "raster/locked_pixels.h"
+#include "raster/resample_threads.h"
 #include "raster/surface.h"
 
 namespace tilomat {
@@ -152,13 +154,14 @@ struct BandBuffers {
 constexpr int32_t kRowsPerBand = 32;
 constexpr int32_t kMostBands = 8;
 
-// One band per core this process may run on (a process pinned to one core works alone).
+std::atomic<int32_t> thread_limit{0};
+
+// One band per core this process may run on (a process pinned to one core works alone), within
+// the limit the caller set.
 int32_t band_count(int32_t dw, int32_t dh) {
     if (int64_t{dw} * dh < (1 << 16)) return 1;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    const int32_t most = std::min(std::max(cores, 1), kMostBands);
+    const int32_t limit = thread_limit.load();
+    const int32_t most = std::min({usable_cores(), kMostBands, limit > 0 ? limit : kMostBands});
     return std::max(1, std::min(most, dh / kRowsPerBand));
 }
 
@@ -255,6 +258,17 @@ void run_bands(std::vector<std::thread>& threads, int32_t count, Band band) {
 }
 
 }  // namespace
+
+int32_t usable_cores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
+    return std::max(cores, 1);
+}
+
+void limit_resample_threads(int32_t most) {
+    thread_limit.store(std::max(most, 0));
+}
 
 void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Surface& src,
                                  int32_t sx, int32_t sy, int32_t sw, int32_t sh) {

@@ -1,5 +1,6 @@
 #include "streams/source_name.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/errors.h"
@@ -11,7 +12,21 @@ namespace {
 constexpr std::string_view kSeparator = "\\\\";
 constexpr size_t kMaxComponent = 255;
 
+char ascii_lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace
+
+bool same_file_name(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+bool has_extension(std::string_view name, std::string_view extension) {
+    return name.size() >= extension.size() &&
+           same_file_name(name.substr(name.size() - extension.size()), extension);
+}
 
 std::optional<ResourceName> resource_name(std::string_view name) {
     if (!name.starts_with("::")) return std::nullopt;

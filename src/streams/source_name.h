@@ -11,6 +11,12 @@ namespace tilomat {
 // is a path: components separated by two backslashes, the first a file name (in which a single
 // backslash is an ordinary character), each further one a chunk of the container named before.
 
+// File names compare without regard to the case of the letters A to Z, and only of those.
+bool same_file_name(std::string_view a, std::string_view b);
+
+// Whether a file name ends in the extension (".avi", ".png"), compared like file names.
+bool has_extension(std::string_view name, std::string_view extension);
+
 struct ResourceName {
     std::string_view type;
     std::string_view name;

@@ -17,16 +17,6 @@ namespace {
 const char* const kTag = "URL";
 constexpr size_t kMaxType = 255;
 
-char ascii_lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// File names compare without regard to the case of the letters A to Z, and only of those.
-bool same_file_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 [[noreturn]] void not_found(std::string_view rest) {
     throw_error_with_name("Файл не найден:\n\n%s", std::string(rest), kTag);
 }

@@ -8,7 +8,9 @@
 
 #include "foundation/errors.h"
 #include "images/bmp_image.h"
+#include "images/png_writer.h"
 #include "streams/file_memory.h"
+#include "streams/source_name.h"
 
 namespace tilomat {
 
@@ -36,15 +38,21 @@ std::string make_temporary_beside(const std::string& file_name) {
     return name;
 }
 
-void write_bmp(const std::string& temporary, Image& picture) {
+void write_bmp(FileMemory& file, Image& picture) {
+    const Size size = picture.get_size();
+    BmpImage bmp;
+    bmp.create(file, PixelFormat::Rgb24, size.width, size.height);
+    // Pixel bytes only: the file was created zeroed, so the row padding stays zero.
+    bmp.blit(0, 0, picture, 0, 0, -1, -1, false);
+}
+
+void write_file(const std::string& temporary, const std::string& file_name, Image& picture) {
     FileMemory file(temporary, kOpenExisting, kGenericRead | kGenericWrite,
                     kRandomAccess | kArchive, kShareNone);
-    {
-        const Size size = picture.get_size();
-        BmpImage bmp;
-        bmp.create(file, PixelFormat::Rgb24, size.width, size.height);
-        // Pixel bytes only: the file was created zeroed, so the row padding stays zero.
-        bmp.blit(0, 0, picture, 0, 0, -1, -1, false);
+    if (has_extension(file_name, ".png")) {
+        write_png(file, picture);
+    } else {
+        write_bmp(file, picture);
     }
     file.flush();
     file.close();
@@ -56,7 +64,7 @@ void save_tile(const std::string& file_name, Image& picture) {
     check_replaceable(file_name);
     const std::string temporary = make_temporary_beside(file_name);
     try {
-        write_bmp(temporary, picture);
+        write_file(temporary, file_name, picture);
         if (std::rename(temporary.c_str(), file_name.c_str()) != 0) {
             throw_error_with_name(kCannotOpen, file_name, "FMEM");
         }

@@ -1,7 +1,10 @@
 #include "cli/cli_options.h"
 
+#include "cli/batch_names.h"
+
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace tilomat {
@@ -37,6 +40,21 @@ TEST(CliOptions, DefaultsAndBothOptionForms) {
     EXPECT_TRUE(version.options->version);
 }
 
+TEST(CliOptions, TheBatchFormTakesEveryNameAsASource) {
+    const CliParse batch = parse(
+        {"--overlap-x", "9", "--output-dir", "tiles", "a.jpg", "b.png", "--format=png", "c.bmp"});
+    ASSERT_TRUE(batch.options) << batch.error;
+    EXPECT_EQ(batch.options->output_dir, "tiles");
+    EXPECT_EQ(batch.options->format, "png");
+    EXPECT_EQ(batch.options->sources, (std::vector<std::string>{"a.jpg", "b.png", "c.bmp"}));
+    EXPECT_EQ(batch.options->overlap_x, "9");
+
+    const CliParse one = parse({"--output-dir=tiles", "a.jpg"});
+    ASSERT_TRUE(one.options) << one.error;
+    EXPECT_FALSE(one.options->format);
+    EXPECT_EQ(one.options->sources, (std::vector<std::string>{"a.jpg"}));
+}
+
 TEST(CliOptions, MalformedCommandLines) {
     const std::vector<std::vector<const char*>> cases = {
         {"--width", "10", "in.bmp", "out.bmp"},
@@ -45,12 +63,30 @@ TEST(CliOptions, MalformedCommandLines) {
         {"in.bmp", "out.bmp", "extra"},
         {"--colour", "red", "in.bmp", "out.bmp"},
         {"in.bmp", "out.bmp", "--overlap-x"},
+        {"--output-dir", "tiles"},
+        {"--format", "png", "in.bmp", "out.png"},
+        {"--format", "gif", "--output-dir", "tiles", "in.bmp"},
     };
     for (const auto& args : cases) {
         const CliParse result = parse(args);
         EXPECT_FALSE(result.options) << args[0];
         EXPECT_FALSE(result.error.empty()) << args[0];
     }
+}
+
+TEST(BatchOutputName, NamedAfterTheSourceInTheFolder) {
+    const std::tuple<const char*, const char*, const char*, const char*> cases[] = {
+        {"tiles", "photos/sea.jpg", "png", "tiles/sea.png"},
+        {"tiles/", "sea.tar.JPG", "bmp", "tiles/sea.tar.bmp"},
+        {"out", "pack.dat\\\\INNER\\\\V", "bmp", "out/V.bmp"},
+        {"out", "dir\\name.img", "png", "out/name.png"},
+        {"out", "::IMAGES", "png", "out/::IMAGES.png"},
+        {"out", "::IMAGES#MON", "png", "out/MON.png"},
+        {"out", "photos/.hidden", "png", "out/.hidden.png"},
+        {"out", "photos/", "png", "out/tile.png"},
+    };
+    for (const auto& [folder, source, format, expected] : cases)
+        EXPECT_EQ(batch_output_name(folder, source, format), expected) << source;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Runs the built tilomat-cli as a process and checks what it prints, its exit status and the
 // files it leaves.
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +21,7 @@
 #include "streams/file_memory.h"
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
+#include "support/picture_files.h"
 #include "support/test_support.h"
 #include "version.h"
 
@@ -237,6 +243,83 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
         EXPECT_FALSE(std::filesystem::exists(output)) << c.name;
     }
     EXPECT_EQ(read_file(source), source_bytes);
+}
+
+// A photo of 40 x 30 in some picture file format.
+std::string photo(const char* encoder) {
+    testing::PictureSpec picture{AV_PIX_FMT_RGB24, 40, 30, {}, {}};
+    for (int32_t i = 0; i < 40 * 30; ++i) {
+        picture.rows.insert(picture.rows.end(), {static_cast<uint8_t>(i % 40 * 6),
+                                                 static_cast<uint8_t>(i / 40 * 8), 0x80});
+    }
+    return testing::picture_file(encoder, picture);
+}
+
+TEST(TilomatCli, PictureFilesInAndPngTilesOut) {
+    TempDir dir;
+    write_file(dir.file("photo.png"), photo("png"));
+    const CliRun png =
+        run_cli(dir, quoted(dir.file("photo.png")) + " " + quoted(dir.file("t.PNG")));
+    EXPECT_EQ(png.status, 0) << png.err;
+    EXPECT_EQ(png.out.rfind("Ширина:  20,  высота:  10", 0), 0u) << png.out;
+    EXPECT_EQ(read_file(dir.file("t.PNG")).substr(1, 3), "PNG");
+    // The PNG tile is the BMP tile's pixels.
+    const CliRun bmp =
+        run_cli(dir, quoted(dir.file("photo.png")) + " " + quoted(dir.file("t.bmp")));
+    EXPECT_EQ(bmp.status, 0) << bmp.err;
+    const CliRun back = run_cli(
+        dir, "--overlap-x 1 " + quoted(dir.file("t.PNG")) + " " + quoted(dir.file("back.bmp")));
+    const CliRun again = run_cli(
+        dir, "--overlap-x 1 " + quoted(dir.file("t.bmp")) + " " + quoted(dir.file("again.bmp")));
+    EXPECT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(read_file(dir.file("back.bmp")), read_file(dir.file("again.bmp")));
+}
+
+// A batch goes on past a failing source, and its tiles are those the single form makes.
+TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("photos"));
+    std::filesystem::create_directory(dir.file("more"));
+    write_file(dir.file("photos/sea.jpg"), photo("mjpeg"));
+    write_file(dir.file("photos/hill.png"), photo("png"));
+    write_file(dir.file("photos/notes.txt"), "not a picture");
+    write_file(dir.file("more/sea.bmp"), bmp_bytes({.width = 40, .height = 30}));
+    write_file(dir.file("photos/small.bmp"), bmp_bytes({.width = 10, .height = 10}));
+    const std::string tiles = dir.file("tiles");
+    const std::string sources[] = {dir.file("photos/sea.jpg"), dir.file("photos/notes.txt"),
+                                   dir.file("photos/hill.png"), dir.file("more/sea.bmp"),
+                                   dir.file("photos/small.bmp")};
+    std::string args = "--overlap-x 12 --format png --output-dir " + quoted(tiles);
+    for (const std::string& source : sources)
+        args += " " + quoted(source);
+    const CliRun batch = run_cli(dir, args);
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_EQ(batch.out, "");  // no progress line off a terminal
+    for (const std::string& expected :
+         {sources[1] + ": Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + sources[1] + "\n",
+          sources[3] + ": the tile of " + sources[0] + " has the name " + tiles +
+              "/sea.png already\n",
+          sources[4] + ": horizontal overlap: must be a whole number above 0 and below the "
+                       "width\n"}) {
+        EXPECT_NE(batch.err.find(expected), std::string::npos) << batch.err;
+    }
+    EXPECT_EQ(std::count(batch.err.begin(), batch.err.end(), '\n'), 5) << batch.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tiles),
+                            std::filesystem::directory_iterator()),
+              2);
+    for (const char* name : {"sea", "hill"}) {
+        const std::string single = dir.file(std::string(name) + ".png");
+        const std::string source =
+            dir.file("photos/" + std::string(name) + (name[0] == 's' ? ".jpg" : ".png"));
+        const CliRun run = run_cli(dir, "--overlap-x 12 " + quoted(source) + " " + quoted(single));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_file(tiles + "/" + name + ".png"), read_file(single)) << name;
+    }
+
+    const CliRun fine = run_cli(dir, "--output-dir " + quoted(tiles) + " " + quoted(sources[2]));
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(fine.err, "");
+    EXPECT_EQ(bmp_size(tiles + "/hill.bmp"), (Size{20, 10}));
 }
 
 TEST(TilomatCli, UsageVersionAndMalformedCommandLines) {

@@ -1,5 +1,9 @@
 #include "images/image_loader.h"
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 #include <gtest/gtest.h>
 
 #include "container/container_writer.h"
@@ -7,8 +11,10 @@
 #include "images/avi_image.h"
 #include "images/bmp_image.h"
 #include "images/metafile_image.h"
+#include "images/still_image.h"
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
+#include "support/picture_files.h"
 #include "support/test_support.h"
 
 namespace tilomat {
@@ -46,6 +52,10 @@ class LoadImage : public ::testing::Test {
     UrlResolver resolver;
 };
 
+std::string png_file() {
+    return testing::picture_file("png", {AV_PIX_FMT_RGB24, 2, 1, {1, 2, 3, 4, 5, 6}, {}});
+}
+
 Bytes picture_container() {
     tools::ImageRecord record{0, 2, 1, 1, Image::kRaw, 0, 0, Image::kOpaque, 0xF0000};
     tools::Frame frame;
@@ -71,6 +81,16 @@ TEST_F(LoadImage, ChoosesTheClassByContent) {
 
     const LoadedSource resource = load_image(resolver, "::TESTS#PICTURE");
     EXPECT_NE(dynamic_cast<MetafileImage*>(resource.image.get()), nullptr);
+
+    const LoadedSource png = load_image(resolver, write("photo.bmp", png_file()));
+    EXPECT_NE(dynamic_cast<StillImage*>(png.image.get()), nullptr);
+    EXPECT_NE(png.data, nullptr);
+}
+
+// Once the first bytes name a picture file, why it cannot be read is what the user learns.
+TEST_F(LoadImage, ABrokenPictureFileTellsWhy) {
+    const std::string name = write("broken.png", png_file().substr(0, 40));
+    EXPECT_EQ(thrown_by([&] { load_image(resolver, name); }), error("Неверный формат", "IMG"));
 }
 
 TEST_F(LoadImage, AviFilesByNameWithoutTheResolver) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "images/bmp_image.h"
+#include "images/still_image.h"
 #include "raster/memory_surface.h"
 #include "streams/file_memory.h"
 #include "support/test_support.h"
@@ -65,6 +66,28 @@ TEST(SaveTile, WritesA24BitBmpWithZeroPaddingThatReadsBack) {
     umask(mask);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
     EXPECT_EQ(files_in(dir.path()), 1u);
+}
+
+// A name ending in ".png", in any letter case, gets a PNG file with exactly the BMP's pixels.
+TEST(SaveTile, APngNameGetsALosslessPngOfTheSamePixels) {
+    TempDir dir;
+    MemorySurface tile(PixelFormat::Rgb24, 7, 5);
+    fill(tile);
+    save_tile(dir.file("tile.bmp"), tile);
+    FileMemory bmp_file(dir.file("tile.bmp"), kOpenExisting, kGenericRead, 0, 0);
+    BmpImage bmp(bmp_file);
+    const std::vector<uint8_t> bmp_pixels = testing::bytes_of(bmp);
+    for (const char* name : {"tile.png", "TILE.PNG", "Tile.Png"}) {
+        const std::string path = dir.file(name);
+        write_file(path, "an older file of that name");
+        save_tile(path, tile);
+        EXPECT_EQ(read_file(path).substr(0, 8), "\x89PNG\r\n\x1A\n") << name;
+        FileMemory png_file(path, kOpenExisting, kGenericRead, 0, 0);
+        StillImage png(png_file);
+        EXPECT_EQ(png.get_size(), (Size{7, 5})) << name;
+        EXPECT_EQ(testing::bytes_of(png), bmp_pixels) << name;
+    }
+    EXPECT_EQ(files_in(dir.path()), 4u);
 }
 
 TEST(SaveTile, AFileHeldWithoutSharingIsRefusedAndKept) {

@@ -1,0 +1,64 @@
+#include "cli/tile_job.h"
+
+#include <cerrno>
+#include <new>
+
+#include "foundation/error_collector.h"
+#include "tile/save_tile.h"
+#include "tile/source_picture.h"
+#include "tile/tile_surfaces.h"
+
+namespace tilomat {
+
+namespace {
+
+const char* rule_text(TileField field) {
+    switch (field) {
+        case TileField::Width:
+            return "width: must be a whole number above 0";
+        case TileField::Height:
+            return "height: must be a whole number above 0";
+        case TileField::OverlapX:
+            return "horizontal overlap: must be a whole number above 0 and below the width";
+        case TileField::OverlapY:
+            break;
+    }
+    return "vertical overlap: must be a whole number above 0 and below the height";
+}
+
+TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
+                    const std::string& output) {
+    SourcePicture source;
+    source.load(source_name);
+    source.make_tile_source();
+    const Size size = source.image()->get_size();
+    const TileInput input{!o.width.has_value(), !o.overlap_y.has_value(), size.width,
+                          size.height,          o.width.value_or(""),     o.height.value_or(""),
+                          o.overlap_x,          o.overlap_y.value_or("")};
+    TileField broken = TileField::Width;
+    const auto parameters = read_tile_parameters(input, &broken);
+    if (!parameters) return {false, rule_text(broken)};
+    TileSurfaces tile;
+    tile.source_image = source.image();
+    tile.generate_tile(*parameters);
+    save_tile(output, tile.tile_surface);
+    const Size made = tile.tile_surface.get_size();
+    return {true, tile_status_text(made.width, made.height)};
+}
+
+}  // namespace
+
+std::optional<TileOutcome> make_tile(const CliOptions& o, const std::string& source,
+                                     const std::string& output) {
+    std::optional<TileOutcome> outcome;
+    collect_errors([&] {
+        try {
+            outcome = tile_of(o, source, output);
+        } catch (const std::bad_alloc&) {
+            throw_system_code(ENOMEM);
+        }
+    });
+    return outcome;
+}
+
+}  // namespace tilomat

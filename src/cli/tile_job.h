@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "cli/cli_options.h"
+
+namespace tilomat {
+
+// What became of one source whose tile could be attempted: the tile's size line, or the text of
+// the rule one of the numbers broke.
+struct TileOutcome {
+    bool made = false;
+    std::string text;
+};
+
+// Makes the tile of the source into the output file with the command line's numbers. Errors of
+// the source, the tile and the save (a failed allocation as ENOMEM) go to the calling thread's
+// error collector, and then there is no outcome.
+std::optional<TileOutcome> make_tile(const CliOptions& o, const std::string& source,
+                                     const std::string& output);
+
+}  // namespace tilomat

@@ -1,0 +1,294 @@
+#include "images/still_image.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/dict.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "raster/pixel_format.h"
+#include "streams/little_endian.h"
+
+namespace tilomat {
+
+namespace {
+
+[[noreturn]] void bad_picture() {
+    throw_error("Неверный формат", "IMG");
+}
+
+bool begins_with(const uint8_t* bytes, int32_t size, const char* magic, int32_t length) {
+    return size >= length && std::memcmp(bytes, magic, static_cast<size_t>(length)) == 0;
+}
+
+// TGA has no signature, so its 18-byte header must make sense as a whole: a known image type
+// with a colour map exactly when the type needs one, a pixel depth TGA knows and a size.
+bool is_tga(const uint8_t* b, int32_t size) {
+    if (size < 18) return false;
+    const uint8_t map_type = b[1], image_type = b[2], depth = b[16];
+    const bool mapped = image_type == 1 || image_type == 9;
+    const bool known =
+        mapped || image_type == 2 || image_type == 3 || image_type == 10 || image_type == 11;
+    const bool known_depth = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
+    return known && map_type == (mapped ? 1 : 0) && known_depth && load_le16(b + 12) != 0 &&
+           load_le16(b + 14) != 0 && (b[17] & 0xC0) == 0;
+}
+
+// "P1" to "P7" and a blank: the plain and raw bitmaps, grey maps and pixmaps, and PAM.
+AVCodecID pnm_codec(const uint8_t* b, int32_t size) {
+    if (size < 3 || b[0] != 'P' || std::strchr(" \t\r\n", b[2]) == nullptr || b[2] == '\0') {
+        return AV_CODEC_ID_NONE;
+    }
+    switch (b[1]) {
+        case '1':
+        case '4':
+            return AV_CODEC_ID_PBM;
+        case '2':
+        case '5':
+            return AV_CODEC_ID_PGM;
+        case '3':
+        case '6':
+            return AV_CODEC_ID_PPM;
+        case '7':
+            return AV_CODEC_ID_PAM;
+        default:
+            return AV_CODEC_ID_NONE;
+    }
+}
+
+AVCodecID codec_of(const uint8_t* b, int32_t size) {
+    if (begins_with(b, size, "\x89PNG\r\n\x1A\n", 8)) return AV_CODEC_ID_PNG;
+    if (begins_with(b, size, "\xFF\xD8\xFF", 3)) return AV_CODEC_ID_MJPEG;
+    if (begins_with(b, size, "RIFF", 4) && size >= 12 && std::memcmp(b + 8, "WEBP", 4) == 0) {
+        return AV_CODEC_ID_WEBP;
+    }
+    if (begins_with(b, size, "II*\0", 4) || begins_with(b, size, "MM\0*", 4)) {
+        return AV_CODEC_ID_TIFF;
+    }
+    if (begins_with(b, size, "GIF87a", 6) || begins_with(b, size, "GIF89a", 6)) {
+        return AV_CODEC_ID_GIF;
+    }
+    const AVCodecID pnm = pnm_codec(b, size);
+    if (pnm != AV_CODEC_ID_NONE) return pnm;
+    return is_tga(b, size) ? AV_CODEC_ID_TARGA : AV_CODEC_ID_NONE;
+}
+
+// The FFmpeg objects of one decode, freed on every way out.
+struct Decoding {
+    AVCodecContext* context = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    SwsContext* scaler = nullptr;
+
+    Decoding() = default;
+    Decoding(const Decoding&) = delete;
+    Decoding& operator=(const Decoding&) = delete;
+    ~Decoding() {
+        sws_freeContext(scaler);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+    }
+};
+
+// The whole file is one packet; the decoder gives the picture, or for a GIF its first frame.
+// The pixel limit makes the decoder refuse a larger picture before it takes its buffers.
+void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size) {
+    av_log_set_level(AV_LOG_QUIET);  // failures are reported as our own errors
+    const AVCodec* codec = avcodec_find_decoder(id);
+    if (codec == nullptr) bad_picture();
+    d.context = avcodec_alloc_context3(codec);
+    d.packet = av_packet_alloc();
+    d.frame = av_frame_alloc();
+    if (!d.context || !d.packet || !d.frame) throw_system_code(ENOMEM);
+    d.context->max_pixels = StillImage::kMostPixels;
+    d.context->thread_count = 1;  // one picture: nothing for frame threads to share
+    if (avcodec_open2(d.context, codec, nullptr) < 0) bad_picture();
+    // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
+    if (av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
+    std::memcpy(d.packet->data, bytes, static_cast<size_t>(size));
+    if (avcodec_send_packet(d.context, d.packet) < 0) bad_picture();
+    int received = avcodec_receive_frame(d.context, d.frame);
+    if (received == AVERROR(EAGAIN)) {
+        avcodec_send_packet(d.context, nullptr);
+        received = avcodec_receive_frame(d.context, d.frame);
+    }
+    if (received < 0 || d.frame->width < 1 || d.frame->height < 1 ||
+        int64_t{d.frame->width} * d.frame->height > StillImage::kMostPixels) {
+        bad_picture();
+    }
+}
+
+// How the stored rows are turned to show the picture upright, from the EXIF orientation
+// (1 to 8) that the decoder leaves in the frame's metadata. A shown pixel (x, y) comes from the
+// stored (u, v) with u = x, v = y, or swapped, and then mirrored as flagged.
+struct Orientation {
+    bool swap = false, mirror_x = false, mirror_y = false;
+};
+
+Orientation orientation_of(const AVFrame* frame) {
+    const AVDictionaryEntry* entry = av_dict_get(frame->metadata, "Orientation", nullptr, 0);
+    if (entry == nullptr) return {};
+    char* end = nullptr;
+    const long value = std::strtol(entry->value, &end, 10);  // the decoder pads it with blanks
+    if (*end != '\0' || value < 1 || value > 8) return {};
+    static constexpr Orientation kByValue[8] = {
+        {false, false, false}, {false, true, false}, {false, true, true}, {false, false, true},
+        {true, false, false},  {true, false, true},  {true, true, true},  {true, true, false}};
+    return kByValue[value - 1];
+}
+
+// The rows the scaler makes from the decoder's: 24-bit colour straight away for plain 8-bit
+// pictures; with transparency or more than 8 bits, RGBA of 8 or 16 bits per channel, which the
+// scaler gives exactly, and which flatten_row then lays over white and rounds.
+AVPixelFormat intermediate_format(AVPixelFormat decoded) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(decoded);
+    if (desc == nullptr) bad_picture();
+    bool deep = false;
+    for (int c = 0; c < desc->nb_components; ++c)
+        deep = deep || desc->comp[c].depth > 8;
+    if (deep) return AV_PIX_FMT_RGBA64;
+    return (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGR24;
+}
+
+// RGBA with Channel-sized channels to 8-bit blue, green, red over white, rounded to nearest.
+template <typename Channel>
+void flatten_row(const Channel* rgba, int32_t width, uint8_t* bgr) {
+    constexpr uint64_t kFull = (uint64_t{1} << (8 * sizeof(Channel))) - 1;
+    constexpr uint64_t kTo8 = kFull / 255;  // 1 or 257
+    for (int32_t x = 0; x < width; ++x, rgba += 4, bgr += 3) {
+        const uint64_t alpha = rgba[3];
+        for (int c = 0; c < 3; ++c) {
+            const uint64_t over_white =
+                (rgba[2 - c] * alpha + kFull * (kFull - alpha) + kFull / 2) / kFull;
+            bgr[c] = static_cast<uint8_t>((over_white + kTo8 / 2) / kTo8);
+        }
+    }
+}
+
+// Writes stored rows, top row first, where the orientation shows them in the target's rows.
+class Placement {
+  public:
+    Placement(Orientation turn, int32_t width, int32_t height, uint8_t* top, int32_t row_step)
+        : turn_(turn), width_(width), height_(height), top_(top), row_step_(row_step) {}
+
+    void place(const uint8_t* bgr, int32_t v) {
+        const int32_t shown_v = turn_.mirror_y ? height_ - 1 - v : v;
+        if (!turn_.swap && !turn_.mirror_x) {
+            std::memcpy(shown_row(shown_v), bgr, 3 * static_cast<size_t>(width_));
+            return;
+        }
+        for (int32_t u = 0; u < width_; ++u, bgr += 3) {
+            const int32_t shown_u = turn_.mirror_x ? width_ - 1 - u : u;
+            uint8_t* at = turn_.swap ? shown_row(shown_u) + 3 * static_cast<ptrdiff_t>(shown_v)
+                                     : shown_row(shown_v) + 3 * static_cast<ptrdiff_t>(shown_u);
+            std::memcpy(at, bgr, 3);
+        }
+    }
+
+  private:
+    uint8_t* shown_row(int32_t y) const { return top_ + static_cast<ptrdiff_t>(y) * row_step_; }
+
+    Orientation turn_;
+    int32_t width_, height_;
+    uint8_t* top_;
+    int32_t row_step_;
+};
+
+// The scaler's rows for the whole picture, top row first, in the intermediate format.
+struct ScaledRows {
+    std::vector<uint8_t> bytes;
+    int32_t step = 0;
+};
+
+ScaledRows scale(Decoding& d, AVPixelFormat to) {
+    const AVFrame* f = d.frame;
+    const auto from = static_cast<AVPixelFormat>(f->format);
+    // Same size, so the flags only choose exact conversions over fast approximate ones where
+    // the rows will be rounded again.
+    const int flags =
+        to == AV_PIX_FMT_BGR24 ? SWS_POINT : SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    d.scaler = sws_getContext(f->width, f->height, from, f->width, f->height, to, flags, nullptr,
+                              nullptr, nullptr);
+    if (d.scaler == nullptr) bad_picture();
+    ScaledRows rows;
+    const int bytes_per_pixel = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(to)) / 8;
+    // The scaler's vector code works in blocks of pixels and may store a little past the end
+    // of a row, and of the last row: rows get room for whole blocks, and one row more follows.
+    rows.step = (bytes_per_pixel * ((f->width + 15) & ~15) + 63) & ~63;
+    try {
+        rows.bytes.resize(static_cast<size_t>(rows.step) * (static_cast<size_t>(f->height) + 1));
+    } catch (const std::bad_alloc&) {
+        throw_system_code(ENOMEM);
+    }
+    uint8_t* const planes[4] = {rows.bytes.data(), nullptr, nullptr, nullptr};
+    const int steps[4] = {rows.step, 0, 0, 0};
+    if (sws_scale(d.scaler, f->data, f->linesize, 0, f->height, planes, steps) != f->height) {
+        bad_picture();
+    }
+    return rows;
+}
+
+// Fills the target with the decoded picture, upright, in 24 bits.
+void show_upright(Decoding& d, MemorySurface& target) {
+    const int32_t width = d.frame->width, height = d.frame->height;
+    const Orientation turn = orientation_of(d.frame);
+    target.reshape(PixelFormat::Rgb24, turn.swap ? height : width, turn.swap ? width : height);
+    const AVPixelFormat to = intermediate_format(static_cast<AVPixelFormat>(d.frame->format));
+    ScaledRows rows = scale(d, to);
+    av_frame_unref(d.frame);  // the decoded picture is no longer needed
+    int32_t row_step = 0;
+    uint8_t* const top = target.lock_pixels(nullptr, row_step);
+    Placement placement(turn, width, height, top, row_step);
+    std::vector<uint8_t> bgr(3 * static_cast<size_t>(width));
+    for (int32_t v = 0; v < height; ++v) {
+        const uint8_t* row = rows.bytes.data() + static_cast<ptrdiff_t>(v) * rows.step;
+        if (to == AV_PIX_FMT_RGBA64) {
+            flatten_row(reinterpret_cast<const uint16_t*>(row), width, bgr.data());
+            row = bgr.data();
+        } else if (to == AV_PIX_FMT_RGBA) {
+            flatten_row(row, width, bgr.data());
+            row = bgr.data();
+        }
+        placement.place(row, v);
+    }
+    // Row padding is zero, as in a file, so that equal pictures have equal bytes.
+    const Size shown = target.get_size();
+    const size_t used = 3 * static_cast<size_t>(shown.width);
+    const size_t padding = static_cast<size_t>(stride(PixelFormat::Rgb24, shown.width)) - used;
+    for (int32_t y = 0; padding > 0 && y < shown.height; ++y)
+        std::memset(top + static_cast<ptrdiff_t>(y) * row_step + used, 0, padding);
+    target.unlock_pixels({0, 0, -1, -1});
+}
+
+}  // namespace
+
+bool is_still_picture(const uint8_t* bytes, int32_t size) {
+    return codec_of(bytes, size) != AV_CODEC_ID_NONE;
+}
+
+StillImage::StillImage(MemoryObject& data) {
+    const int32_t size = data.size();
+    Decoding d;
+    {
+        const uint8_t* bytes = data.lock();
+        try {
+            const AVCodecID id = codec_of(bytes, size);
+            if (id == AV_CODEC_ID_NONE) bad_picture();
+            decode(d, id, bytes, size);
+        } catch (...) {
+            data.unlock();
+            throw;
+        }
+        data.unlock();
+    }
+    show_upright(d, *this);
+}
+
+}  // namespace tilomat

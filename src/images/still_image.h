@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/memory_surface.h"
+#include "streams/memory_object.h"
+
+namespace tilomat {
+
+// A picture file of the common kinds (PNG, JPEG, WebP, TIFF, GIF, TGA and the PNM family),
+// recognised by its content and decoded whole through the FFmpeg libraries into 24-bit rows in
+// memory, the way other viewers show it: grey and palette pictures become colour, 16-bit
+// channels are rounded to 8, transparency is laid over white and the EXIF orientation is
+// applied. The data is read only while the image is constructed. A GIF gives its first frame.
+class StillImage : public MemorySurface {
+  public:
+    // Pictures with more pixels than this are refused before anything is decoded. It allows a
+    // 100-megapixel photo while keeping the decoder's own buffers within reach.
+    static constexpr int64_t kMostPixels = int64_t{1} << 27;
+
+    // Decodes the data; a picture that cannot be read raises "Неверный формат", tag "IMG".
+    explicit StillImage(MemoryObject& data);
+};
+
+// Whether the bytes begin the way one of the files StillImage reads begins; the first
+// kStillPictureHeadSize bytes of a file decide.
+constexpr int32_t kStillPictureHeadSize = 18;
+bool is_still_picture(const uint8_t* bytes, int32_t size);
+
+}  // namespace tilomat

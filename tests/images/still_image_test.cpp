@@ -1,0 +1,246 @@
+#include "images/still_image.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/picture_files.h"
+#include "support/test_support.h"
+
+namespace tilomat {
+namespace {
+
+using testing::error;
+using testing::picture_file;
+using testing::PictureSpec;
+using testing::thrown_by;
+
+// The picture's pixels as 0xRRGGBB, top row first.
+std::vector<uint32_t> pixels_of(Image& image) {
+    const Size size = image.get_size();
+    int32_t step = 0;
+    const uint8_t* top = image.lock_pixels(nullptr, step);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < size.height; ++y) {
+        const uint8_t* p = top + static_cast<ptrdiff_t>(y) * step;
+        for (int32_t x = 0; x < size.width; ++x, p += 3)
+            pixels.push_back(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    }
+    return pixels;
+}
+
+std::unique_ptr<StillImage> decoded(const std::string& file) {
+    GlobalMemory memory;
+    testing::fill_memory(memory, file);
+    return std::make_unique<StillImage>(memory);
+}
+
+std::vector<uint32_t> decoded_pixels(const std::string& file) {
+    return pixels_of(*decoded(file));
+}
+
+// A 3 x 2 picture of six colours, top row first.
+const std::vector<uint32_t> kSixColours = {0xFF0000, 0x00FF00, 0x0000FF,
+                                           0x102030, 0xF0E0D0, 0x7F8081};
+
+PictureSpec rgb_picture(const std::vector<uint32_t>& colours, int32_t width) {
+    PictureSpec p{AV_PIX_FMT_RGB24, width, static_cast<int32_t>(colours.size()) / width, {}, {}};
+    for (uint32_t c : colours) {
+        p.rows.insert(p.rows.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
+                                     static_cast<uint8_t>(c)});
+    }
+    return p;
+}
+
+TEST(StillImage, LosslessFormatsDecodeExactlyAsOneRgb24Frame) {
+    const std::pair<const char*, const char*> encoders[] = {
+        {"png", ""},
+        {"tiff", ""},
+        {"targa", ""},
+        {"ppm", ""},
+        {"pam", ""},
+        {"gif", ""},
+        {"libwebp", "lossless=1"},
+    };
+    for (const auto& [encoder, options] : encoders) {
+        PictureSpec picture = rgb_picture(kSixColours, 3);
+        if (std::string(encoder) == "gif") {  // a palette picture: GIF has no other kind
+            picture.format = AV_PIX_FMT_PAL8;
+            picture.rows = {0, 1, 2, 3, 4, 5};
+            for (uint32_t c : kSixColours)
+                picture.palette.push_back(0xFF000000 | c);
+            picture.palette.resize(256);
+        }
+        const auto image = decoded(picture_file(encoder, picture, options));
+        EXPECT_EQ(image->get_size(), (Size{3, 2})) << encoder;
+        EXPECT_EQ(image->get_format(), PixelFormat::Rgb24) << encoder;
+        EXPECT_EQ(image->frame_count(), 1) << encoder;
+        EXPECT_EQ(pixels_of(*image), kSixColours) << encoder;
+    }
+}
+
+// Each case is a 4-pixel PNG row in some format, and what other viewers show of it: grey and
+// palettes as colour, 16-bit channels rounded to the nearest 8-bit value (0x00FF is 1, not 0,
+// and 0x8100 is 128, not 129), transparency over white.
+struct ConversionCase {
+    const char* what;
+    AVPixelFormat format;
+    std::vector<uint8_t> row;
+    std::vector<uint32_t> palette;
+    std::vector<uint32_t> shown;
+};
+
+TEST(StillImage, ConvertsGreyPaletteDeepAndTransparentPicturesLikeOtherViewers) {
+    const ConversionCase cases[] = {
+        {"grey", AV_PIX_FMT_GRAY8, {0, 1, 200, 255}, {}, {0x000000, 0x010101, 0xC8C8C8, 0xFFFFFF}},
+        {"palette",
+         AV_PIX_FMT_PAL8,
+         {2, 0, 1, 2},
+         {0xFF102030, 0xFFA0B0C0, 0xFFFF0000},
+         {0xFF0000, 0x102030, 0xA0B0C0, 0xFF0000}},
+        {"16-bit grey",
+         AV_PIX_FMT_GRAY16BE,
+         {0x00, 0xFF, 0x81, 0x00, 0x00, 0x80, 0xFF, 0xFF},
+         {},
+         {0x010101, 0x808080, 0x000000, 0xFFFFFF}},
+        {"16-bit colour",
+         AV_PIX_FMT_RGB48BE,
+         {0x00, 0xFF, 0x81, 0x00, 0x7F, 0x7F, 0xFF, 0xFF, 0x00, 0x80, 0x12, 0x34,
+          0,    0,    0,    0,    0,    0,    0x7F, 0xFF, 0xFF, 0x80, 0xFF, 0x81},
+         {},
+         {0x01807F, 0xFF0012, 0x000000, 0x7FFFFF}},
+        {"alpha",
+         AV_PIX_FMT_RGBA,
+         {255, 0, 0, 0, 0, 0, 0, 128, 10, 20, 30, 255, 200, 100, 0, 51},
+         {},
+         {0xFFFFFF, 0x7F7F7F, 0x0A141E, 0xF4E0CC}},
+        {"grey and alpha",
+         AV_PIX_FMT_YA8,
+         {0, 0, 100, 255, 0, 255, 50, 128},
+         {},
+         {0xFFFFFF, 0x646464, 0x000000, 0x989898}},
+        {"16-bit alpha",
+         AV_PIX_FMT_RGBA64BE,
+         {0,    0,    0,    0,    0,    0,    0x80, 0x00, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0,
+          0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0xFF, 0,    0,    0, 0, 0, 0, 0, 0},
+         {},
+         {0x7F7F7F, 0xFFFFFF, 0x12569A, 0xFFFFFF}},
+        {"transparent palette entry",
+         AV_PIX_FMT_PAL8,
+         {0, 1, 0, 1},
+         {0x00123456, 0xFF654321},
+         {0xFFFFFF, 0x654321, 0xFFFFFF, 0x654321}},
+    };
+    for (const ConversionCase& c : cases) {
+        const PictureSpec picture{c.format, 4, 1, c.row, c.palette};
+        EXPECT_EQ(decoded_pixels(picture_file("png", picture)), c.shown) << c.what;
+    }
+}
+
+// The scaler's vector code works in blocks of pixels; odd sizes must not make it write outside
+// the picture.
+TEST(StillImage, JpegPhotosOfAnySizeDecode) {
+    const Size sizes[] = {{1, 1}, {17, 3}, {40, 30}, {41, 31}, {3, 40}};
+    for (const Size size : sizes) {
+        const std::vector<uint32_t> grey(static_cast<size_t>(size.width * size.height), 0x808080);
+        const auto image = decoded(picture_file("mjpeg", rgb_picture(grey, size.width)));
+        EXPECT_EQ(image->get_size(), size);
+        for (uint32_t pixel : pixels_of(*image))
+            ASSERT_NEAR(pixel >> 8 & 0xFF, 0x80, 2) << size.width << "x" << size.height;
+    }
+}
+
+// A 48 x 32 JPEG of six 16 x 16 blocks A B C over D E F (one block per coded unit, so that no
+// colour bleeds into the next block), with each EXIF orientation: the picture comes out upright,
+// 32 x 48 for the orientations that turn it.
+TEST(StillImage, HonoursTheExifOrientationOfJpegFiles) {
+    std::vector<uint32_t> big;
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 48; ++x)
+            big.push_back(kSixColours[static_cast<size_t>(y / 16 * 3 + x / 16)]);
+    }
+    const std::string jpeg = picture_file("mjpeg", rgb_picture(big, 48), "qmin=1:qmax=1");
+    const char* const blocks[9] = {"",         "ABC DEF",  "CBA FED",  "FED CBA", "DEF ABC",
+                                   "AD BE CF", "DA EB FC", "FC EB DA", "CF BE AD"};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        const auto image = decoded(testing::with_exif_orientation(jpeg, orientation));
+        const std::string expected = blocks[orientation];
+        const int32_t columns = static_cast<int32_t>(expected.find(' '));
+        ASSERT_EQ(image->get_size(), (Size{16 * columns, 96 / columns})) << orientation;
+        const std::vector<uint32_t> shown = pixels_of(*image);
+        for (int32_t i = 0; i < 6; ++i) {
+            const int32_t x = i % columns * 16 + 8, y = i / columns * 16 + 8;
+            const uint32_t want = kSixColours[static_cast<size_t>(
+                expected[static_cast<size_t>(i + i / columns)] - 'A')];
+            const uint32_t got = shown[static_cast<size_t>(y * 16 * columns + x)];
+            for (int shift = 0; shift < 24; shift += 8) {
+                EXPECT_NEAR(got >> shift & 0xFF, want >> shift & 0xFF, 12)
+                    << "orientation " << orientation << " block " << i;
+            }
+        }
+    }
+}
+
+// The width and height fields of a PNG's header chunk; the decoder does not check its CRC.
+std::string with_png_size(std::string png, uint32_t width, uint32_t height) {
+    for (int i = 0; i < 4; ++i) {
+        png[static_cast<size_t>(16 + i)] = static_cast<char>(width >> (24 - 8 * i));
+        png[static_cast<size_t>(20 + i)] = static_cast<char>(height >> (24 - 8 * i));
+    }
+    return png;
+}
+
+TEST(StillImage, RefusesAbsurdSizesAndBrokenFilesAsBadFormat) {
+    const std::string png = picture_file("png", rgb_picture(kSixColours, 3));
+    std::string tga = picture_file("targa", rgb_picture(kSixColours, 3));
+    tga.replace(12, 4, "\xFF\xFF\xFF\xFF");
+    const std::string files[] = {
+        with_png_size(png, 0x10000, 0x10000),  // four billion pixels
+        with_png_size(png, 12000, 12000),      // just over the limit
+        tga,
+        png.substr(0, 40),
+        "\xFF\xD8\xFF" + std::string(100, '\0'),
+        "P6\n-3 2\n255\n",
+    };
+    for (const std::string& file : files) {
+        ASSERT_TRUE(is_still_picture(reinterpret_cast<const uint8_t*>(file.data()),
+                                     static_cast<int32_t>(file.size())));
+        EXPECT_EQ(thrown_by([&] { decoded(file); }), error("Неверный формат", "IMG"));
+    }
+}
+
+TEST(IsStillPicture, KnowsTheFilesByTheirFirstBytes) {
+    const std::pair<std::string, bool> cases[] = {
+        {"\x89PNG\r\n\x1A\n", true},
+        {std::string("\xFF\xD8\xFF\xE0", 4), true},
+        {std::string("RIFF\x10\0\0\0WEBPVP8L", 16), true},
+        {std::string("RIFF\x10\0\0\0AVI LIST", 16), false},
+        {std::string("II*\0", 4), true},
+        {std::string("MM\0*", 4), true},
+        {"GIF89a", true},
+        {"GIF90a", false},
+        {"P6\n3 2\n", true},
+        {"P1 ", true},
+        {"P8\n", false},
+        {"Plain text", false},
+        {"BM", false},
+        {"MFL.", false},
+        {std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x03\0\x02\0\x18\0", 18), true},     // a TGA
+        {std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\0\0\x02\0\x18\0", 18), false},      // no width
+        {std::string("\0\0\x07\0\0\0\0\0\0\0\0\0\x03\0\x02\0\x18\0", 18), false},    // type 7
+        {std::string("\0\x01\x02\0\0\0\0\0\0\0\0\0\x03\0\x02\0\x18\0", 18), false},  // a map
+    };
+    for (const auto& [bytes, expected] : cases) {
+        EXPECT_EQ(is_still_picture(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                   static_cast<int32_t>(bytes.size())),
+                  expected)
+            << bytes;
+    }
+}
+
+}  // namespace
+}  // namespace tilomat
