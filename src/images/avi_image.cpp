@@ -1,9 +1,5 @@
 #include "images/avi_image.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,6 +11,7 @@ extern "C" {
 #include <iterator>
 
 #include "foundation/errors.h"
+#include "foundation/ffmpeg.h"
 #include "streams/little_endian.h"
 #include "streams/regular_file.h"
 
@@ -104,11 +101,11 @@ int refuse_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary*
 }
 
 void index_by_reading(AVFormatContext* context) {
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = ff::av_packet_alloc();
     if (packet == nullptr) throw_system_code(ENOMEM);
-    while (av_read_frame(context, packet) >= 0)
-        av_packet_unref(packet);
-    av_packet_free(&packet);
+    while (ff::av_read_frame(context, packet) >= 0)
+        ff::av_packet_unref(packet);
+    ff::av_packet_free(&packet);
 }
 
 }  // namespace
@@ -120,10 +117,13 @@ struct AviImage::Demuxer {
     AVIOContext* io = nullptr;
     AVFormatContext* context = nullptr;
 
+    // Frees only what was taken, so that nothing here loads the libraries.
     ~Demuxer() {
-        avformat_close_input(&context);
-        if (io != nullptr) av_freep(&io->buffer);
-        avio_context_free(&io);
+        if (context != nullptr) ff::avformat_close_input(&context);
+        if (io != nullptr) {
+            ff::av_freep(&io->buffer);
+            ff::avio_context_free(&io);
+        }
         if (file.fd >= 0) ::close(file.fd);
     }
 
@@ -136,14 +136,14 @@ struct AviImage::Demuxer {
         if (flock(file.fd, LOCK_SH | LOCK_NB) != 0 || fstat(file.fd, &info) != 0) return false;
         file.length = info.st_size;
         constexpr int kBufferSize = 1 << 16;
-        auto* buffer = static_cast<uint8_t*>(av_malloc(kBufferSize));
+        auto* buffer = static_cast<uint8_t*>(ff::av_malloc(kBufferSize));
         if (buffer == nullptr) throw_system_code(ENOMEM);
-        io = avio_alloc_context(buffer, kBufferSize, 0, &file, read_avi, nullptr, seek_avi);
+        io = ff::avio_alloc_context(buffer, kBufferSize, 0, &file, read_avi, nullptr, seek_avi);
         if (io == nullptr) {
-            av_free(buffer);
+            ff::av_free(buffer);
             throw_system_code(ENOMEM);
         }
-        context = avformat_alloc_context();
+        context = ff::avformat_alloc_context();
         if (context == nullptr) throw_system_code(ENOMEM);
         context->pb = io;
         context->io_open = refuse_open;
@@ -161,12 +161,11 @@ AviImage::~AviImage() {
 
 void AviImage::open(const std::string& file_name) {
     close();
-    av_log_set_level(AV_LOG_QUIET);  // failures are reported as our own errors
     auto demuxer = std::make_unique<Demuxer>();
-    const AVInputFormat* avi = av_find_input_format("avi");
+    const AVInputFormat* avi = ff::av_find_input_format("avi");
     // On failure avformat_open_input frees the context; the I/O context stays ours.
     if (!demuxer->open_file(file_name) ||
-        avformat_open_input(&demuxer->context, "", avi, nullptr) < 0) {
+        ff::avformat_open_input(&demuxer->context, "", avi, nullptr) < 0) {
         throw_error_with_name("Не удалось открыть файл AVI:/n/n%s", file_name, kTag);
     }
     AVStream* stream = nullptr;
@@ -187,13 +186,13 @@ void AviImage::open(const std::string& file_name) {
 
     // A file without an index (one cut short, say) is read through once; the demuxer indexes
     // the chunks it meets.
-    if (avformat_index_get_entries_count(stream) == 0) index_by_reading(demuxer->context);
+    if (ff::avformat_index_get_entries_count(stream) == 0) index_by_reading(demuxer->context);
 
     // Frame n is the index entry stamped n, in order; numbers between them were dropped.
     std::vector<StoredFrame> frames;
-    const int entries = avformat_index_get_entries_count(stream);
+    const int entries = ff::avformat_index_get_entries_count(stream);
     for (int i = 0; i < entries; ++i) {
-        const AVIndexEntry* e = avformat_index_get_entry(stream, i);
+        const AVIndexEntry* e = ff::avformat_index_get_entry(stream, i);
         if (e->timestamp < 0 || e->timestamp >= INT32_MAX ||
             (!frames.empty() && e->timestamp <= frames.back().number)) {
             api_failed();
@@ -289,13 +288,13 @@ void AviImage::read_frame(const StoredFrame& frame, uint8_t* into) {
     AVIOContext* io = demuxer_->context->pb;
     // The chunk in front of the bytes must say the length the index says.
     uint8_t chunk[kChunkHeader];
-    if (avio_seek(io, frame.position - kChunkHeader, SEEK_SET) < 0 ||
-        avio_read(io, chunk, sizeof chunk) != static_cast<int>(sizeof chunk)) {
+    if (ff::avio_seek(io, frame.position - kChunkHeader, SEEK_SET) < 0 ||
+        ff::avio_read(io, chunk, sizeof chunk) != static_cast<int>(sizeof chunk)) {
         api_failed();
     }
     if (load_le32(chunk + 4) != static_cast<uint32_t>(frame.size)) api_failed();
     if (compressed_) {
-        if (avio_read(io, into, frame.size) != frame.size) api_failed();
+        if (ff::avio_read(io, into, frame.size) != frame.size) api_failed();
         return;
     }
     // Raw rows must fill the picture; they are kept bottom-up whatever order they were stored in.
@@ -303,7 +302,7 @@ void AviImage::read_frame(const StoredFrame& frame, uint8_t* into) {
     if (frame.size < image_size(format_, width_, height_)) api_failed();
     for (int32_t r = 0; r < height_; ++r) {
         uint8_t* target = into + static_cast<ptrdiff_t>(row) * (top_down_ ? height_ - 1 - r : r);
-        if (avio_read(io, target, row) != row) api_failed();
+        if (ff::avio_read(io, target, row) != row) api_failed();
     }
 }
 

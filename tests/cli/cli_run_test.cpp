@@ -46,11 +46,12 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun run_cli(const TempDir& dir, const std::string& args) {
+// Runs the tool with the arguments, and with the environment variables ("NAME=value ...") given.
+CliRun run_cli(const TempDir& dir, const std::string& args, const std::string& environment = "") {
     const std::string out = dir.file("stdout"), err = dir.file("stderr");
     // A run that waits for input which never comes fails here instead of stalling the suite.
-    const std::string command =
-        "timeout 60 " + quoted(TILOMAT_CLI) + " " + args + " >" + quoted(out) + " 2>" + quoted(err);
+    const std::string command = "env " + environment + " timeout 60 " + quoted(TILOMAT_CLI) + " " +
+                                args + " >" + quoted(out) + " 2>" + quoted(err);
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
@@ -194,6 +195,23 @@ TEST(TilomatCli, MakesTilesFromEverySourceKind) {
     for (int i = 0; i < 20 * 12; ++i)
         red += std::string("\x00\x00\xFF", 3);  // rows of 60 bytes need no padding
     EXPECT_EQ(from_picture.substr(54), red);
+}
+
+// The FFmpeg libraries are loaded only for a source that needs them: a BMP job starts and ends
+// without them (the dynamic loader's log names every library it loads).
+TEST(TilomatCli, LoadsFfmpegOnlyForSourcesThatNeedIt) {
+    TempDir dir;
+    write_file(dir.file("wall.bmp"), bmp_of(24, 0));
+    write_file(dir.file("movie.avi"),
+               testing::avi_bytes({.width = 24, .height = 16, .frames = {{rows_of(24, 0)}}}));
+    for (const auto& [source, loads] : {std::pair{"wall.bmp", false}, {"movie.avi", true}}) {
+        const CliRun run = run_cli(
+            dir, "--overlap-x 4 " + quoted(dir.file(source)) + " " + quoted(dir.file("t.bmp")),
+            "LD_DEBUG=files");
+        EXPECT_EQ(run.status, 0) << source << ": " << run.err;
+        EXPECT_EQ(run.err.find("file=libavcodec.so.") != std::string::npos, loads) << source;
+        EXPECT_EQ(run.err.find("file=libavformat.so.") != std::string::npos, loads) << source;
+    }
 }
 
 TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
