@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "foundation/errors.h"
+#include "streams/large_pages.h"
 #include "streams/regular_file.h"
 
 namespace tilomat {
@@ -159,6 +160,7 @@ uint8_t* FileMemory::read_private(int32_t n) {
     const auto bytes = static_cast<size_t>(n);
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw_system_error();
+    advise_large_pages(p, bytes);
     auto* to = static_cast<uint8_t*>(p);
     try {
         const bool whole = transfer_all(n, [&](size_t done, size_t left) {
