@@ -31,15 +31,9 @@ namespace {
 using testing::bmp_bytes;
 using testing::BmpSpec;
 using testing::read_file;
+using testing::shell_quoted;
 using testing::TempDir;
 using testing::write_file;
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 struct CliRun {
     int status;
@@ -50,8 +44,8 @@ struct CliRun {
 CliRun run_cli(const TempDir& dir, const std::string& args, const std::string& environment = "") {
     const std::string out = dir.file("stdout"), err = dir.file("stderr");
     // A run that waits for input which never comes fails here instead of stalling the suite.
-    const std::string command = "env " + environment + " timeout 60 " + quoted(TILOMAT_CLI) + " " +
-                                args + " >" + quoted(out) + " 2>" + quoted(err);
+    const std::string command = "env " + environment + " timeout 60 " + shell_quoted(TILOMAT_CLI) +
+                                " " + args + " >" + shell_quoted(out) + " 2>" + shell_quoted(err);
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
@@ -67,14 +61,14 @@ TEST(TilomatCli, MakesATileFromA24BitSource) {
     const std::string source = dir.file("wall.bmp"), output = dir.file("tile.bmp");
     write_file(source, bmp_bytes({.width = 64, .height = 48}));
 
-    const CliRun plain = run_cli(dir, quoted(source) + " " + quoted(output));
+    const CliRun plain = run_cli(dir, shell_quoted(source) + " " + shell_quoted(output));
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, "Ширина:  44,  высота:  28,  размер:  3,6 кБ\n");
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(bmp_size(output), (Size{44, 28}));
 
     const CliRun scaled = run_cli(dir, "--width 300 --height 100 --overlap-x 50 --overlap-y=10 " +
-                                           quoted(source) + " " + quoted(output));
+                                           shell_quoted(source) + " " + shell_quoted(output));
     EXPECT_EQ(scaled.status, 0) << scaled.err;
     EXPECT_EQ(bmp_size(output), (Size{250, 90}));
 }
@@ -83,7 +77,8 @@ TEST(TilomatCli, A16BitSourceIsLetGoAndMayBeOverwritten) {
     TempDir dir;
     const std::string source = dir.file("words.bmp");
     write_file(source, bmp_bytes({.width = 30, .height = 30, .bits = 16}));
-    const CliRun run = run_cli(dir, "--overlap-x 5 " + quoted(source) + " " + quoted(source));
+    const CliRun run =
+        run_cli(dir, "--overlap-x 5 " + shell_quoted(source) + " " + shell_quoted(source));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(bmp_size(source), (Size{25, 25}));
 }
@@ -173,8 +168,8 @@ TEST(TilomatCli, MakesTilesFromEverySourceKind) {
 
     const std::string tile = dir.file("tile.bmp");
     const auto make = [&](const std::string& source) {
-        const CliRun run =
-            run_cli(dir, "--overlap-x 4 " + quoted(dir.file(source)) + " " + quoted(tile));
+        const CliRun run = run_cli(
+            dir, "--overlap-x 4 " + shell_quoted(dir.file(source)) + " " + shell_quoted(tile));
         EXPECT_EQ(run.status, 0) << source << ": " << run.err;
         EXPECT_EQ(bmp_size(tile), (Size{20, 12})) << source;
         return read_file(tile);
@@ -205,9 +200,10 @@ TEST(TilomatCli, LoadsFfmpegOnlyForSourcesThatNeedIt) {
     write_file(dir.file("movie.avi"),
                testing::avi_bytes({.width = 24, .height = 16, .frames = {{rows_of(24, 0)}}}));
     for (const auto& [source, loads] : {std::pair{"wall.bmp", false}, {"movie.avi", true}}) {
-        const CliRun run = run_cli(
-            dir, "--overlap-x 4 " + quoted(dir.file(source)) + " " + quoted(dir.file("t.bmp")),
-            "LD_DEBUG=files");
+        const CliRun run = run_cli(dir,
+                                   "--overlap-x 4 " + shell_quoted(dir.file(source)) + " " +
+                                       shell_quoted(dir.file("t.bmp")),
+                                   "LD_DEBUG=files");
         EXPECT_EQ(run.status, 0) << source << ": " << run.err;
         EXPECT_EQ(run.err.find("file=libavcodec.so.") != std::string::npos, loads) << source;
         EXPECT_EQ(run.err.find("file=libavformat.so.") != std::string::npos, loads) << source;
@@ -232,25 +228,29 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
         std::string err;
     };
     const Case cases[] = {
-        {"rule broken", "--overlap-x 40 " + quoted(source) + " " + quoted(output),
+        {"rule broken", "--overlap-x 40 " + shell_quoted(source) + " " + shell_quoted(output),
          "tilomat-cli: horizontal overlap: must be a whole number above 0 and below the width\n"},
-        {"vertical overlap too large", "--overlap-y 30 " + quoted(source) + " " + quoted(output),
+        {"vertical overlap too large",
+         "--overlap-y 30 " + shell_quoted(source) + " " + shell_quoted(output),
          "tilomat-cli: vertical overlap: must be a whole number above 0 and below the height\n"},
-        {"width not a number", "--width x --height 9 " + quoted(source) + " " + quoted(output),
+        {"width not a number",
+         "--width x --height 9 " + shell_quoted(source) + " " + shell_quoted(output),
          "tilomat-cli: width: must be a whole number above 0\n"},
-        {"missing source", quoted(dir.file("none.bmp")) + " " + quoted(output),
+        {"missing source", shell_quoted(dir.file("none.bmp")) + " " + shell_quoted(output),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + dir.file("none.bmp") + "\n"},
-        {"not a picture", quoted(dir.file("notes.txt")) + " " + quoted(output),
+        {"not a picture", shell_quoted(dir.file("notes.txt")) + " " + shell_quoted(output),
          "Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + dir.file("notes.txt") + "\n"},
-        {"output over the open source", quoted(source) + " " + quoted(source),
+        {"output over the open source", shell_quoted(source) + " " + shell_quoted(source),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + source + "\n"},
-        {"output over the open movie", "--overlap-x 2 " + quoted(movie) + " " + quoted(movie),
+        {"output over the open movie",
+         "--overlap-x 2 " + shell_quoted(movie) + " " + shell_quoted(movie),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + movie + "\n"},
-        {"a FIFO", quoted(fifo) + " " + quoted(output),
+        {"a FIFO", shell_quoted(fifo) + " " + shell_quoted(output),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + fifo + "\n"},
-        {"a FIFO named as a movie", quoted(fifo_avi) + " " + quoted(output),
+        {"a FIFO named as a movie", shell_quoted(fifo_avi) + " " + shell_quoted(output),
          "Ошибка (AVI): Не удалось открыть файл AVI:/n/n" + fifo_avi + "\n"},
-        {"a protocol for a movie", "pipe:0.avi " + quoted(output) + " <" + quoted(movie),
+        {"a protocol for a movie",
+         "pipe:0.avi " + shell_quoted(output) + " <" + shell_quoted(movie),
          "Ошибка (AVI): Не удалось открыть файл AVI:/n/npipe:0.avi\n"},
     };
     for (const Case& c : cases) {
@@ -277,18 +277,18 @@ TEST(TilomatCli, PictureFilesInAndPngTilesOut) {
     TempDir dir;
     write_file(dir.file("photo.png"), photo("png"));
     const CliRun png =
-        run_cli(dir, quoted(dir.file("photo.png")) + " " + quoted(dir.file("t.PNG")));
+        run_cli(dir, shell_quoted(dir.file("photo.png")) + " " + shell_quoted(dir.file("t.PNG")));
     EXPECT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(png.out.rfind("Ширина:  20,  высота:  10", 0), 0u) << png.out;
     EXPECT_EQ(read_file(dir.file("t.PNG")).substr(1, 3), "PNG");
     // The PNG tile is the BMP tile's pixels.
     const CliRun bmp =
-        run_cli(dir, quoted(dir.file("photo.png")) + " " + quoted(dir.file("t.bmp")));
+        run_cli(dir, shell_quoted(dir.file("photo.png")) + " " + shell_quoted(dir.file("t.bmp")));
     EXPECT_EQ(bmp.status, 0) << bmp.err;
-    const CliRun back = run_cli(
-        dir, "--overlap-x 1 " + quoted(dir.file("t.PNG")) + " " + quoted(dir.file("back.bmp")));
-    const CliRun again = run_cli(
-        dir, "--overlap-x 1 " + quoted(dir.file("t.bmp")) + " " + quoted(dir.file("again.bmp")));
+    const CliRun back = run_cli(dir, "--overlap-x 1 " + shell_quoted(dir.file("t.PNG")) + " " +
+                                         shell_quoted(dir.file("back.bmp")));
+    const CliRun again = run_cli(dir, "--overlap-x 1 " + shell_quoted(dir.file("t.bmp")) + " " +
+                                          shell_quoted(dir.file("again.bmp")));
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(read_file(dir.file("back.bmp")), read_file(dir.file("again.bmp")));
 }
@@ -307,9 +307,9 @@ TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
     const std::string sources[] = {dir.file("photos/sea.jpg"), dir.file("photos/notes.txt"),
                                    dir.file("photos/hill.png"), dir.file("more/sea.bmp"),
                                    dir.file("photos/small.bmp")};
-    std::string args = "--overlap-x 12 --format png --output-dir " + quoted(tiles);
+    std::string args = "--overlap-x 12 --format png --output-dir " + shell_quoted(tiles);
     for (const std::string& source : sources)
-        args += " " + quoted(source);
+        args += " " + shell_quoted(source);
     const CliRun batch = run_cli(dir, args);
     EXPECT_EQ(batch.status, 1);
     EXPECT_EQ(batch.out, "");  // no progress line off a terminal
@@ -329,12 +329,14 @@ TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
         const std::string single = dir.file(std::string(name) + ".png");
         const std::string source =
             dir.file("photos/" + std::string(name) + (name[0] == 's' ? ".jpg" : ".png"));
-        const CliRun run = run_cli(dir, "--overlap-x 12 " + quoted(source) + " " + quoted(single));
+        const CliRun run =
+            run_cli(dir, "--overlap-x 12 " + shell_quoted(source) + " " + shell_quoted(single));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_file(tiles + "/" + name + ".png"), read_file(single)) << name;
     }
 
-    const CliRun fine = run_cli(dir, "--output-dir " + quoted(tiles) + " " + quoted(sources[2]));
+    const CliRun fine =
+        run_cli(dir, "--output-dir " + shell_quoted(tiles) + " " + shell_quoted(sources[2]));
     EXPECT_EQ(fine.status, 0) << fine.err;
     EXPECT_EQ(fine.err, "");
     EXPECT_EQ(bmp_size(tiles + "/hill.bmp"), (Size{20, 10}));

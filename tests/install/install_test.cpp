@@ -15,21 +15,15 @@ namespace tilomat {
 namespace {
 
 using testing::read_file;
+using testing::shell_quoted;
 using testing::TempDir;
 using testing::write_file;
 
 namespace fs = std::filesystem;
 
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Runs a shell command with its output in the given file; the exit status.
 int run(const std::string& command, const std::string& output) {
-    const int status = std::system((command + " >" + quoted(output) + " 2>&1").c_str());
+    const int status = std::system((command + " >" + shell_quoted(output) + " 2>&1").c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -37,8 +31,8 @@ class Installed : public ::testing::Test {
   protected:
     void SetUp() override {
         const std::string log = dir_.file("install.log");
-        ASSERT_EQ(run(quoted(TILOMAT_CMAKE) + " --install " + quoted(TILOMAT_BUILD_DIR) +
-                          " --prefix " + quoted(prefix()),
+        ASSERT_EQ(run(shell_quoted(TILOMAT_CMAKE) + " --install " +
+                          shell_quoted(TILOMAT_BUILD_DIR) + " --prefix " + shell_quoted(prefix()),
                       log),
                   0)
             << read_file(log);
@@ -54,7 +48,7 @@ class Installed : public ::testing::Test {
 TEST_F(Installed, TheCommandLineToolMakesTilesFromEverySourceKind) {
     const std::string cli = prefix() + "/bin/tilomat-cli", out = file("out");
     ASSERT_TRUE(fs::exists(cli));
-    EXPECT_EQ(run(quoted(cli) + " --version", out), 0);
+    EXPECT_EQ(run(shell_quoted(cli) + " --version", out), 0);
     EXPECT_EQ(read_file(out), std::string("tilomat-cli ") + kVersion + "\n");
 
     write_file(file("wall.bmp"), testing::bmp_bytes({.width = 24, .height = 16}));
@@ -65,9 +59,10 @@ TEST_F(Installed, TheCommandLineToolMakesTilesFromEverySourceKind) {
     write_file(file("movie.avi"), testing::avi_bytes(movie));
     for (const char* source : {"wall.bmp", "movie.avi"}) {
         const std::string tile = file(std::string(source) + ".tile.bmp");
-        EXPECT_EQ(
-            run(quoted(cli) + " --overlap-x 4 " + quoted(file(source)) + " " + quoted(tile), out),
-            0)
+        EXPECT_EQ(run(shell_quoted(cli) + " --overlap-x 4 " + shell_quoted(file(source)) + " " +
+                          shell_quoted(tile),
+                      out),
+                  0)
             << source << ": " << read_file(out);
         EXPECT_EQ(read_file(out), "Ширина:  20,  высота:  12,  размер:  0,6 кБ\n") << source;
         EXPECT_TRUE(fs::exists(tile)) << source;
@@ -82,7 +77,7 @@ TEST_F(Installed, TheMenuEntryIsValid) {
     const std::string entry = prefix() + "/share/applications/tilomat.desktop";
     const std::string checked =
         fs::exists(entry) ? entry : std::string(TILOMAT_SOURCE_DIR) + "/packaging/tilomat.desktop";
-    EXPECT_EQ(run("desktop-file-validate " + quoted(checked), out), 0) << read_file(out);
+    EXPECT_EQ(run("desktop-file-validate " + shell_quoted(checked), out), 0) << read_file(out);
     EXPECT_EQ(read_file(out), "");
     if (!fs::exists(prefix() + "/bin/tilomat")) return;
     EXPECT_TRUE(fs::exists(entry));
