@@ -17,14 +17,12 @@ struct Encoding {
     AVCodecContext* context = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
-    SwsContext* scaler = nullptr;
 
     Encoding() = default;
     Encoding(const Encoding&) = delete;
     Encoding& operator=(const Encoding&) = delete;
     // Frees only what was taken, so that nothing here loads the libraries.
     ~Encoding() {
-        if (scaler != nullptr) ff::sws_freeContext(scaler);
         if (packet != nullptr) ff::av_packet_free(&packet);
         if (frame != nullptr) ff::av_frame_free(&frame);
         if (context != nullptr) ff::avcodec_free_context(&context);
@@ -43,8 +41,11 @@ void open_encoder(Encoding& e, int32_t width, int32_t height) {
     e.context->pix_fmt = AV_PIX_FMT_RGB24;
     e.context->time_base = {1, 1};
     e.context->thread_count = 1;
-    // Paeth prediction shrinks photographs and smooth tiles by a third or more at little cost.
-    ff::av_opt_set(e.context->priv_data, "pred", "paeth", 0);
+    // Row filters chosen row by row shrink photographs and smooth tiles by a third or more; with
+    // them the fastest deflate level loses only a few percent of size against the default level
+    // and is four times faster.
+    ff::av_opt_set(e.context->priv_data, "pred", "mixed", 0);
+    e.context->compression_level = 1;
     if (ff::avcodec_open2(e.context, codec, nullptr) < 0) cannot_write();
     e.frame->format = AV_PIX_FMT_RGB24;
     e.frame->width = width;
@@ -52,21 +53,22 @@ void open_encoder(Encoding& e, int32_t width, int32_t height) {
     if (ff::av_frame_get_buffer(e.frame, 0) < 0) throw_system_code(ENOMEM);
 }
 
-// The picture's rows, bottom-up blue-green-red, into the frame's top-down red-green-blue.
+// The picture's rows, bottom-up blue-green-red, into the frame's top-down red-green-blue. A plain
+// loop rather than the scaler, whose vector code reads past the end of the rows it is given.
 void fill_frame(Encoding& e, Surface& picture) {
     const Size size = picture.get_size();
-    e.scaler =
-        ff::sws_getContext(size.width, size.height, AV_PIX_FMT_BGR24, size.width, size.height,
-                           AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-    if (e.scaler == nullptr) cannot_write();
     int32_t row_step = 0;
-    const uint8_t* const rows[4] = {picture.lock_pixels(nullptr, row_step), nullptr, nullptr,
-                                    nullptr};
-    const int steps[4] = {row_step, 0, 0, 0};
-    const int done =
-        ff::sws_scale(e.scaler, rows, steps, 0, size.height, e.frame->data, e.frame->linesize);
+    const uint8_t* const top = picture.lock_pixels(nullptr, row_step);
+    for (int32_t y = 0; y < size.height; ++y) {
+        const uint8_t* from = top + static_cast<ptrdiff_t>(y) * row_step;
+        uint8_t* to = e.frame->data[0] + static_cast<ptrdiff_t>(y) * e.frame->linesize[0];
+        for (int32_t x = 0; x < size.width; ++x, from += 3, to += 3) {
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+        }
+    }
     picture.unlock_pixels({0, 0, size.width, size.height});
-    if (done != size.height) cannot_write();
 }
 
 void encode(Encoding& e, Surface& picture) {

@@ -6,7 +6,7 @@
 namespace tilomat {
 
 // Makes the target a lossless 24-bit PNG file of the picture, through the FFmpeg libraries' PNG
-// encoder. The target ends up exactly as long as the file.
+// encoder. The target (an open file, an allocated block) ends up exactly as long as the file.
 void write_png(MemoryObject& target, Surface& picture);
 
 }  // namespace tilomat

@@ -1,7 +1,9 @@
 #include "images/still_image.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -94,27 +96,28 @@ struct Decoding {
 
 // The whole file is one packet; the decoder gives the picture, or for a GIF its first frame.
 // The pixel limit makes the decoder refuse a larger picture before it takes its buffers.
-void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size) {
+void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64_t most_pixels) {
     const AVCodec* codec = ff::avcodec_find_decoder(id);
     if (codec == nullptr) bad_picture();
     d.context = ff::avcodec_alloc_context3(codec);
     d.packet = ff::av_packet_alloc();
     d.frame = ff::av_frame_alloc();
     if (!d.context || !d.packet || !d.frame) throw_system_code(ENOMEM);
-    d.context->max_pixels = StillImage::kMostPixels;
+    d.context->max_pixels = most_pixels;
     d.context->thread_count = 1;  // one picture: nothing for frame threads to share
     if (ff::avcodec_open2(d.context, codec, nullptr) < 0) bad_picture();
     // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
     if (ff::av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
     std::memcpy(d.packet->data, bytes, static_cast<size_t>(size));
-    if (ff::avcodec_send_packet(d.context, d.packet) < 0) bad_picture();
-    int received = ff::avcodec_receive_frame(d.context, d.frame);
-    if (received == AVERROR(EAGAIN)) {
+    int received = ff::avcodec_send_packet(d.context, d.packet);
+    if (received >= 0) received = ff::avcodec_receive_frame(d.context, d.frame);
+    if (received == AVERROR(EAGAIN)) {  // a decoder that gives its picture at the end
         ff::avcodec_send_packet(d.context, nullptr);
         received = ff::avcodec_receive_frame(d.context, d.frame);
     }
+    if (received == AVERROR(ENOMEM)) throw_system_code(ENOMEM);
     if (received < 0 || d.frame->width < 1 || d.frame->height < 1 ||
-        int64_t{d.frame->width} * d.frame->height > StillImage::kMostPixels) {
+        int64_t{d.frame->width} * d.frame->height > most_pixels) {
         bad_picture();
     }
 }
@@ -197,17 +200,18 @@ class Placement {
 
 // The scaler's rows for the whole picture, top row first, in the intermediate format.
 struct ScaledRows {
-    std::vector<uint8_t> bytes;
+    std::unique_ptr<uint8_t[]> bytes;  // not cleared: the scaler writes every row
     int32_t step = 0;
 };
 
 ScaledRows scale(Decoding& d, AVPixelFormat to) {
     const AVFrame* f = d.frame;
     const auto from = static_cast<AVPixelFormat>(f->format);
-    // Same size, so the flags only choose exact conversions over fast approximate ones where
-    // the rows will be rounded again.
-    const int flags =
-        to == AV_PIX_FMT_BGR24 ? SWS_POINT : SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
+    // Same size, so the flags only choose how colour planes are widened: fast where the rows
+    // are final (a 4:4:4 JPEG converts in half the time of the other ways), exact where they
+    // will be rounded again.
+    const int flags = to == AV_PIX_FMT_BGR24 ? SWS_FAST_BILINEAR
+                                             : SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
     d.scaler = ff::sws_getContext(f->width, f->height, from, f->width, f->height, to, flags,
                                   nullptr, nullptr, nullptr);
     if (d.scaler == nullptr) bad_picture();
@@ -217,11 +221,12 @@ ScaledRows scale(Decoding& d, AVPixelFormat to) {
     // of a row, and of the last row: rows get room for whole blocks, and one row more follows.
     rows.step = (bytes_per_pixel * ((f->width + 15) & ~15) + 63) & ~63;
     try {
-        rows.bytes.resize(static_cast<size_t>(rows.step) * (static_cast<size_t>(f->height) + 1));
+        rows.bytes = std::make_unique_for_overwrite<uint8_t[]>(
+            static_cast<size_t>(rows.step) * (static_cast<size_t>(f->height) + 1));
     } catch (const std::bad_alloc&) {
         throw_system_code(ENOMEM);
     }
-    uint8_t* const planes[4] = {rows.bytes.data(), nullptr, nullptr, nullptr};
+    uint8_t* const planes[4] = {rows.bytes.get(), nullptr, nullptr, nullptr};
     const int steps[4] = {rows.step, 0, 0, 0};
     if (ff::sws_scale(d.scaler, f->data, f->linesize, 0, f->height, planes, steps) != f->height) {
         bad_picture();
@@ -242,7 +247,7 @@ void show_upright(Decoding& d, MemorySurface& target) {
     Placement placement(turn, width, height, top, row_step);
     std::vector<uint8_t> bgr(3 * static_cast<size_t>(width));
     for (int32_t v = 0; v < height; ++v) {
-        const uint8_t* row = rows.bytes.data() + static_cast<ptrdiff_t>(v) * rows.step;
+        const uint8_t* row = rows.bytes.get() + static_cast<ptrdiff_t>(v) * rows.step;
         if (to == AV_PIX_FMT_RGBA64) {
             flatten_row(reinterpret_cast<const uint16_t*>(row), width, bgr.data());
             row = bgr.data();
@@ -267,7 +272,7 @@ bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
 }
 
-StillImage::StillImage(MemoryObject& data) {
+StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
     const int32_t size = data.size();
     Decoding d;
     {
@@ -275,7 +280,7 @@ StillImage::StillImage(MemoryObject& data) {
         try {
             const AVCodecID id = codec_of(bytes, size);
             if (id == AV_CODEC_ID_NONE) bad_picture();
-            decode(d, id, bytes, size);
+            decode(d, id, bytes, size, std::min(most_pixels, kMostPixels));
         } catch (...) {
             data.unlock();
             throw;

@@ -18,8 +18,9 @@ class StillImage : public MemorySurface {
     // 100-megapixel photo while keeping the decoder's own buffers within reach.
     static constexpr int64_t kMostPixels = int64_t{1} << 27;
 
-    // Decodes the data; a picture that cannot be read raises "Неверный формат", tag "IMG".
-    explicit StillImage(MemoryObject& data);
+    // Decodes the data; a picture that cannot be read, or has more pixels than most_pixels,
+    // raises "Неверный формат", tag "IMG".
+    explicit StillImage(MemoryObject& data, int64_t most_pixels = kMostPixels);
 };
 
 // Whether the bytes begin the way one of the files StillImage reads begins; the first

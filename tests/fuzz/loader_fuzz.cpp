@@ -11,10 +11,10 @@
 #include <new>
 #include <string>
 
-#include "tile/source_picture.h"
-#include "tile/tile_surfaces.h"
 #include "foundation/error_collector.h"
 #include "raster/decoded_image.h"
+#include "tile/source_picture.h"
+#include "tile/tile_surfaces.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Makes the seed inputs of every fuzz harness with the tools of a build.
-# Usage: make_seeds.sh BUILD_DIR OUT_DIR   (writes OUT_DIR/metafile, codings and loader)
+# Usage: make_seeds.sh BUILD_DIR OUT_DIR   (writes OUT_DIR/metafile, codings, loader and pictures)
 set -euo pipefail
 build=$1
 out=$2
-mkdir -p "$out/metafile" "$out/codings" "$out/loader" "$out/parts"
+mkdir -p "$out/metafile" "$out/codings" "$out/loader" "$out/pictures" "$out/parts"
 parts=$out/parts
 
 # Metafile: a raw picture with key colour and raw mask, a coded one, containers nesting them.
@@ -31,4 +31,7 @@ printf '\x09\x01\x02\x93\xd0\x1c\x39\x06\x00\x9f\x00\x00\xba\xdc\x4e\x65\x87' \
 
 # Loader: BMP, raw and Cinepak AVI and metafile files, each behind its naming byte.
 "$build/tests/fuzz/make_loader_seeds" "$out/loader"
+
+# Pictures: each file format, from the platform's encoders.
+"$build/tests/fuzz/make_picture_seeds" "$out/pictures"
 rm -r "$parts"

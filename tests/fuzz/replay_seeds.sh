@@ -7,6 +7,6 @@ seeds=$(mktemp -d)
 trap 'rm -rf "$seeds"' EXIT
 bash "$(dirname "$0")/make_seeds.sh" "$build" "$seeds"
 export TMPDIR=$seeds
-for harness in metafile codings loader; do
+for harness in metafile codings loader pictures; do
     "$build/tests/fuzz/${harness}_replay" "$seeds/$harness"/*
 done

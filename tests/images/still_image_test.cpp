@@ -97,6 +97,7 @@ struct ConversionCase {
 TEST(StillImage, ConvertsGreyPaletteDeepAndTransparentPicturesLikeOtherViewers) {
     const ConversionCase cases[] = {
         {"grey", AV_PIX_FMT_GRAY8, {0, 1, 200, 255}, {}, {0x000000, 0x010101, 0xC8C8C8, 0xFFFFFF}},
+        {"1-bit", AV_PIX_FMT_MONOBLACK, {0xA0}, {}, {0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000}},
         {"palette",
          AV_PIX_FMT_PAL8,
          {2, 0, 1, 2},
