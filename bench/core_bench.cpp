@@ -56,7 +56,8 @@ void BM_BlendTile(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t{p.W} * p.H);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blend_bytes()));
 }
-BENCHMARK(BM_BlendTile)->Unit(benchmark::kMillisecond);
+// Real time: the blend runs in bands on several threads.
+BENCHMARK(BM_BlendTile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyBlendBytes(benchmark::State& state) {
     memcpy_floor(state, blend_bytes());

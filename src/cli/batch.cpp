@@ -15,7 +15,7 @@
 #include "cli/batch_names.h"
 #include "cli/tile_job.h"
 #include "foundation/error_collector.h"
-#include "raster/resample_threads.h"
+#include "raster/row_bands.h"
 
 namespace tilomat {
 
@@ -101,10 +101,10 @@ int run_batch(const CliOptions& o) {
     std::vector<std::string> clashes;
     const std::vector<std::string> outputs = output_names(o, clashes);
     const size_t total = o.sources.size();
-    // One source per core; a resample then gets the cores that no other source uses.
+    // One source per core; a resample or blend then gets the cores that no other source uses.
     const auto cores = static_cast<size_t>(usable_cores());
     const size_t jobs = std::min(cores, total);
-    limit_resample_threads(static_cast<int32_t>(std::max<size_t>(1, cores / jobs)));
+    limit_band_threads(static_cast<int32_t>(std::max<size_t>(1, cores / jobs)));
 
     BatchReport report(total);
     std::atomic<size_t> next{0};

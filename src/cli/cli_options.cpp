@@ -25,6 +25,7 @@ const char* const kCliUsage =
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
     "  --format bmp|png       the batch's tile files (default: bmp)\n"
     "  --help                 show this text\n"
+    "  --version              show the version\n"
     "\n"
     "The tile is (W - X) x (H - Y) pixels. On success the tile's size line is printed and the\n"
     "exit status is 0; on failure the error goes to standard error, no OUTPUT is written and\n"
@@ -65,6 +66,10 @@ CliParse parse_cli(int argc, const char* const* argv) {
             o.help = true;
             continue;
         }
+        if (arg == "--version") {
+            o.version = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
@@ -84,7 +89,7 @@ CliParse parse_cli(int argc, const char* const* argv) {
             return {std::nullopt, "unknown option " + std::string(name)};
         }
     }
-    if (o.help) return {o, {}};
+    if (o.help || o.version) return {o, {}};
     if (o.width.has_value() != o.height.has_value()) {
         return {std::nullopt, "--width and --height go together"};
     }

@@ -9,6 +9,7 @@ namespace tilomat {
 // What the command line asks for. Numbers stay texts: they are checked by the tile rules.
 struct CliOptions {
     bool help = false;
+    bool version = false;
     std::optional<std::string> width;
     std::optional<std::string> height;
     std::string overlap_x = "20";

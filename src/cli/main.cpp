@@ -6,6 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/tile_job.h"
 #include "foundation/error_collector.h"
+#include "version.h"
 
 namespace tilomat {
 namespace {
@@ -32,6 +33,10 @@ int run(int argc, const char* const* argv) {
     }
     if (parse.options->help) {
         std::cout << kCliUsage;
+        return 0;
+    }
+    if (parse.options->version) {
+        std::cout << "tilomat-cli " << kVersion << '\n';
         return 0;
     }
     return parse.options->output_dir ? run_batch(*parse.options) : run_single(*parse.options);

@@ -1,8 +1,9 @@
 #include "images/avi_image.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +11,9 @@ extern "C" {
 #include <iterator>
 
 #include "foundation/errors.h"
+#include "foundation/ffmpeg.h"
 #include "streams/little_endian.h"
+#include "streams/regular_file.h"
 
 namespace tilomat {
 
@@ -51,19 +54,101 @@ bool stored_top_down(const AVCodecParameters& p) {
            std::memcmp(p.extradata + p.extradata_size - sizeof mark, mark, sizeof mark) != 0;
 }
 
+// The file behind the demuxer's I/O context: read with positioned reads, so that nothing but
+// this descriptor is ever read.
+struct AviFile {
+    int fd = -1;
+    int64_t position = 0;
+    int64_t length = 0;
+};
+
+int read_avi(void* opaque, uint8_t* into, int size) {
+    auto& file = *static_cast<AviFile*>(opaque);
+    ssize_t got = 0;
+    do {
+        got = pread(file.fd, into, static_cast<size_t>(size), file.position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return AVERROR(errno);
+    if (got == 0) return AVERROR_EOF;
+    file.position += got;
+    return static_cast<int>(got);
+}
+
+int64_t seek_avi(void* opaque, int64_t offset, int whence) {
+    auto& file = *static_cast<AviFile*>(opaque);
+    if ((whence & AVSEEK_SIZE) != 0) return file.length;
+    int64_t to = offset;
+    switch (whence & ~AVSEEK_FORCE) {
+        case SEEK_SET:
+            break;
+        case SEEK_CUR:
+            to += file.position;
+            break;
+        case SEEK_END:
+            to += file.length;
+            break;
+        default:
+            return AVERROR(EINVAL);
+    }
+    if (to < 0) return AVERROR(EINVAL);
+    file.position = to;
+    return to;
+}
+
+// The demuxer opens nothing by name.
+int refuse_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
 void index_by_reading(AVFormatContext* context) {
-    AVPacket* packet = av_packet_alloc();
+    AVPacket* packet = ff::av_packet_alloc();
     if (packet == nullptr) throw_system_code(ENOMEM);
-    while (av_read_frame(context, packet) >= 0)
-        av_packet_unref(packet);
-    av_packet_free(&packet);
+    while (ff::av_read_frame(context, packet) >= 0)
+        ff::av_packet_unref(packet);
+    ff::av_packet_free(&packet);
 }
 
 }  // namespace
 
+// The file is opened here, as a regular file only, and the demuxer reads it through an I/O
+// context of ours: a name never reaches libavformat's protocols (pipe:, tcp: and the like).
 struct AviImage::Demuxer {
+    AviFile file;
+    AVIOContext* io = nullptr;
     AVFormatContext* context = nullptr;
-    ~Demuxer() { avformat_close_input(&context); }
+
+    // Frees only what was taken, so that nothing here loads the libraries.
+    ~Demuxer() {
+        if (context != nullptr) ff::avformat_close_input(&context);
+        if (io != nullptr) {
+            ff::av_freep(&io->buffer);
+            ff::avio_context_free(&io);
+        }
+        if (file.fd >= 0) ::close(file.fd);
+    }
+
+    // False when the name is no regular file that can be read, or another user holds it
+    // without sharing.
+    bool open_file(const std::string& name) {
+        file.fd = open_regular_file(name, O_RDONLY);
+        if (file.fd < 0) return false;
+        struct stat info {};
+        if (flock(file.fd, LOCK_SH | LOCK_NB) != 0 || fstat(file.fd, &info) != 0) return false;
+        file.length = info.st_size;
+        constexpr int kBufferSize = 1 << 16;
+        auto* buffer = static_cast<uint8_t*>(ff::av_malloc(kBufferSize));
+        if (buffer == nullptr) throw_system_code(ENOMEM);
+        io = ff::avio_alloc_context(buffer, kBufferSize, 0, &file, read_avi, nullptr, seek_avi);
+        if (io == nullptr) {
+            ff::av_free(buffer);
+            throw_system_code(ENOMEM);
+        }
+        context = ff::avformat_alloc_context();
+        if (context == nullptr) throw_system_code(ENOMEM);
+        context->pb = io;
+        context->io_open = refuse_open;
+        return true;
+    }
 };
 
 AviImage::AviImage(const std::string& file_name) {
@@ -76,10 +161,11 @@ AviImage::~AviImage() {
 
 void AviImage::open(const std::string& file_name) {
     close();
-    av_log_set_level(AV_LOG_QUIET);  // failures are reported as our own errors
     auto demuxer = std::make_unique<Demuxer>();
-    const AVInputFormat* avi = av_find_input_format("avi");
-    if (avformat_open_input(&demuxer->context, file_name.c_str(), avi, nullptr) < 0) {
+    const AVInputFormat* avi = ff::av_find_input_format("avi");
+    // On failure avformat_open_input frees the context; the I/O context stays ours.
+    if (!demuxer->open_file(file_name) ||
+        ff::avformat_open_input(&demuxer->context, "", avi, nullptr) < 0) {
         throw_error_with_name("Не удалось открыть файл AVI:/n/n%s", file_name, kTag);
     }
     AVStream* stream = nullptr;
@@ -100,13 +186,13 @@ void AviImage::open(const std::string& file_name) {
 
     // A file without an index (one cut short, say) is read through once; the demuxer indexes
     // the chunks it meets.
-    if (avformat_index_get_entries_count(stream) == 0) index_by_reading(demuxer->context);
+    if (ff::avformat_index_get_entries_count(stream) == 0) index_by_reading(demuxer->context);
 
     // Frame n is the index entry stamped n, in order; numbers between them were dropped.
     std::vector<StoredFrame> frames;
-    const int entries = avformat_index_get_entries_count(stream);
+    const int entries = ff::avformat_index_get_entries_count(stream);
     for (int i = 0; i < entries; ++i) {
-        const AVIndexEntry* e = avformat_index_get_entry(stream, i);
+        const AVIndexEntry* e = ff::avformat_index_get_entry(stream, i);
         if (e->timestamp < 0 || e->timestamp >= INT32_MAX ||
             (!frames.empty() && e->timestamp <= frames.back().number)) {
             api_failed();
@@ -202,13 +288,13 @@ void AviImage::read_frame(const StoredFrame& frame, uint8_t* into) {
     AVIOContext* io = demuxer_->context->pb;
     // The chunk in front of the bytes must say the length the index says.
     uint8_t chunk[kChunkHeader];
-    if (avio_seek(io, frame.position - kChunkHeader, SEEK_SET) < 0 ||
-        avio_read(io, chunk, sizeof chunk) != static_cast<int>(sizeof chunk)) {
+    if (ff::avio_seek(io, frame.position - kChunkHeader, SEEK_SET) < 0 ||
+        ff::avio_read(io, chunk, sizeof chunk) != static_cast<int>(sizeof chunk)) {
         api_failed();
     }
     if (load_le32(chunk + 4) != static_cast<uint32_t>(frame.size)) api_failed();
     if (compressed_) {
-        if (avio_read(io, into, frame.size) != frame.size) api_failed();
+        if (ff::avio_read(io, into, frame.size) != frame.size) api_failed();
         return;
     }
     // Raw rows must fill the picture; they are kept bottom-up whatever order they were stored in.
@@ -216,7 +302,7 @@ void AviImage::read_frame(const StoredFrame& frame, uint8_t* into) {
     if (frame.size < image_size(format_, width_, height_)) api_failed();
     for (int32_t r = 0; r < height_; ++r) {
         uint8_t* target = into + static_cast<ptrdiff_t>(row) * (top_down_ ? height_ - 1 - r : r);
-        if (avio_read(io, target, row) != row) api_failed();
+        if (ff::avio_read(io, target, row) != row) api_failed();
     }
 }
 

@@ -72,26 +72,35 @@ void BmpImage::attach(MemoryObject& source) {
     source_ = &source;
 }
 
-void BmpImage::create(MemoryObject& target, PixelFormat format, int32_t width, int32_t height) {
-    detach();
+std::vector<uint8_t> bmp_headers(PixelFormat format, int32_t width, int32_t height) {
     const int32_t pixel_bytes = image_size(format, width, height);
     DibHeader info{};
     const int32_t info_size = fill_dib_header(info, format, width, height)
                                   ? static_cast<int32_t>(sizeof(DibHeader))
                                   : kDibInfoSize;
-    const int32_t offset = kFileHeaderSize + info_size;
+    const int32_t offset = BmpImage::kFileHeaderSize + info_size;
     if (int64_t{offset} + pixel_bytes > INT32_MAX) throw_system_code(ENOMEM);
+    std::vector<uint8_t> file(static_cast<size_t>(offset));
+    file[0] = 'B';
+    file[1] = 'M';
+    store32(&file[2], static_cast<uint32_t>(offset + pixel_bytes));
+    store16(&file[6], 0);
+    store16(&file[8], 0);
+    store32(&file[10], static_cast<uint32_t>(offset));
+    std::memcpy(&file[BmpImage::kFileHeaderSize], &info, static_cast<size_t>(info_size));
+    return file;
+}
+
+void BmpImage::create(MemoryObject& target, PixelFormat format, int32_t width, int32_t height) {
+    detach();
+    const std::vector<uint8_t> headers = bmp_headers(format, width, height);
+    const auto offset = static_cast<int32_t>(headers.size());
+    const int32_t pixel_bytes = image_size(format, width, height);
     target.resize(offset + pixel_bytes);
     width_ = width;
     height_ = height;
     uint8_t* file = target.lock();
-    file[0] = 'B';
-    file[1] = 'M';
-    store32(file + 2, static_cast<uint32_t>(offset + pixel_bytes));
-    store16(file + 6, 0);
-    store16(file + 8, 0);
-    store32(file + 10, static_cast<uint32_t>(offset));
-    std::memcpy(file + kFileHeaderSize, &info, static_cast<size_t>(info_size));
+    std::memcpy(file, headers.data(), headers.size());
     pixels_ = file + offset;
     format_ = format;
     pixel_bytes_ = pixel_bytes;

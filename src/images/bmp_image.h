@@ -1,8 +1,14 @@
 #pragma once
 
+#include <vector>
+
 #include "images/image.h"
 
 namespace tilomat {
+
+// The bytes in front of the rows of a BMP file of that picture: the file header and the info
+// header. The rows, image_size(format, width, height) bytes, follow them.
+std::vector<uint8_t> bmp_headers(PixelFormat format, int32_t width, int32_t height);
 
 // A BMP file held in a memory object, read in place (24 and 16 bits) or laid out for writing
 // (headers filled, pixel rows left to the caller). While attached the image holds one lock on

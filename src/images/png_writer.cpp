@@ -1,11 +1,7 @@
 #include "images/png_writer.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/opt.h>
-}
-
 #include "foundation/errors.h"
+#include "foundation/ffmpeg.h"
 #include "raster/memory_surface.h"
 
 namespace tilomat {
@@ -25,20 +21,20 @@ struct Encoding {
     Encoding() = default;
     Encoding(const Encoding&) = delete;
     Encoding& operator=(const Encoding&) = delete;
+    // Frees only what was taken, so that nothing here loads the libraries.
     ~Encoding() {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&context);
+        if (packet != nullptr) ff::av_packet_free(&packet);
+        if (frame != nullptr) ff::av_frame_free(&frame);
+        if (context != nullptr) ff::avcodec_free_context(&context);
     }
 };
 
 void open_encoder(Encoding& e, int32_t width, int32_t height) {
-    av_log_set_level(AV_LOG_QUIET);  // failures are reported as our own errors
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_PNG);
+    const AVCodec* codec = ff::avcodec_find_encoder(AV_CODEC_ID_PNG);
     if (codec == nullptr) cannot_write();
-    e.context = avcodec_alloc_context3(codec);
-    e.frame = av_frame_alloc();
-    e.packet = av_packet_alloc();
+    e.context = ff::avcodec_alloc_context3(codec);
+    e.frame = ff::av_frame_alloc();
+    e.packet = ff::av_packet_alloc();
     if (!e.context || !e.frame || !e.packet) throw_system_code(ENOMEM);
     e.context->width = width;
     e.context->height = height;
@@ -48,13 +44,13 @@ void open_encoder(Encoding& e, int32_t width, int32_t height) {
     // Row filters chosen row by row shrink photographs and smooth tiles by a third or more; with
     // them the fastest deflate level loses only a few percent of size against the default level
     // and is four times faster.
-    av_opt_set(e.context->priv_data, "pred", "mixed", 0);
+    ff::av_opt_set(e.context->priv_data, "pred", "mixed", 0);
     e.context->compression_level = 1;
-    if (avcodec_open2(e.context, codec, nullptr) < 0) cannot_write();
+    if (ff::avcodec_open2(e.context, codec, nullptr) < 0) cannot_write();
     e.frame->format = AV_PIX_FMT_RGB24;
     e.frame->width = width;
     e.frame->height = height;
-    if (av_frame_get_buffer(e.frame, 0) < 0) throw_system_code(ENOMEM);
+    if (ff::av_frame_get_buffer(e.frame, 0) < 0) throw_system_code(ENOMEM);
 }
 
 // The picture's rows, bottom-up blue-green-red, into the frame's top-down red-green-blue. A plain
@@ -79,9 +75,9 @@ void encode(Encoding& e, Surface& picture) {
     const Size size = picture.get_size();
     open_encoder(e, size.width, size.height);
     fill_frame(e, picture);
-    if (avcodec_send_frame(e.context, e.frame) < 0) cannot_write();
-    avcodec_send_frame(e.context, nullptr);
-    if (avcodec_receive_packet(e.context, e.packet) < 0) cannot_write();
+    if (ff::avcodec_send_frame(e.context, e.frame) < 0) cannot_write();
+    ff::avcodec_send_frame(e.context, nullptr);
+    if (ff::avcodec_receive_packet(e.context, e.packet) < 0) cannot_write();
 }
 
 }  // namespace

@@ -1,12 +1,5 @@
 #include "images/still_image.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/dict.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +7,7 @@ extern "C" {
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/ffmpeg.h"
 #include "raster/pixel_format.h"
 #include "streams/little_endian.h"
 
@@ -91,35 +85,35 @@ struct Decoding {
     Decoding() = default;
     Decoding(const Decoding&) = delete;
     Decoding& operator=(const Decoding&) = delete;
+    // Frees only what was taken, so that nothing here loads the libraries.
     ~Decoding() {
-        sws_freeContext(scaler);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&context);
+        if (scaler != nullptr) ff::sws_freeContext(scaler);
+        if (frame != nullptr) ff::av_frame_free(&frame);
+        if (packet != nullptr) ff::av_packet_free(&packet);
+        if (context != nullptr) ff::avcodec_free_context(&context);
     }
 };
 
 // The whole file is one packet; the decoder gives the picture, or for a GIF its first frame.
 // The pixel limit makes the decoder refuse a larger picture before it takes its buffers.
 void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64_t most_pixels) {
-    av_log_set_level(AV_LOG_QUIET);  // failures are reported as our own errors
-    const AVCodec* codec = avcodec_find_decoder(id);
+    const AVCodec* codec = ff::avcodec_find_decoder(id);
     if (codec == nullptr) bad_picture();
-    d.context = avcodec_alloc_context3(codec);
-    d.packet = av_packet_alloc();
-    d.frame = av_frame_alloc();
+    d.context = ff::avcodec_alloc_context3(codec);
+    d.packet = ff::av_packet_alloc();
+    d.frame = ff::av_frame_alloc();
     if (!d.context || !d.packet || !d.frame) throw_system_code(ENOMEM);
     d.context->max_pixels = most_pixels;
     d.context->thread_count = 1;  // one picture: nothing for frame threads to share
-    if (avcodec_open2(d.context, codec, nullptr) < 0) bad_picture();
+    if (ff::avcodec_open2(d.context, codec, nullptr) < 0) bad_picture();
     // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
-    if (av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
+    if (ff::av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
     std::memcpy(d.packet->data, bytes, static_cast<size_t>(size));
-    int received = avcodec_send_packet(d.context, d.packet);
-    if (received >= 0) received = avcodec_receive_frame(d.context, d.frame);
+    int received = ff::avcodec_send_packet(d.context, d.packet);
+    if (received >= 0) received = ff::avcodec_receive_frame(d.context, d.frame);
     if (received == AVERROR(EAGAIN)) {  // a decoder that gives its picture at the end
-        avcodec_send_packet(d.context, nullptr);
-        received = avcodec_receive_frame(d.context, d.frame);
+        ff::avcodec_send_packet(d.context, nullptr);
+        received = ff::avcodec_receive_frame(d.context, d.frame);
     }
     if (received == AVERROR(ENOMEM)) throw_system_code(ENOMEM);
     if (received < 0 || d.frame->width < 1 || d.frame->height < 1 ||
@@ -136,7 +130,7 @@ struct Orientation {
 };
 
 Orientation orientation_of(const AVFrame* frame) {
-    const AVDictionaryEntry* entry = av_dict_get(frame->metadata, "Orientation", nullptr, 0);
+    const AVDictionaryEntry* entry = ff::av_dict_get(frame->metadata, "Orientation", nullptr, 0);
     if (entry == nullptr) return {};
     char* end = nullptr;
     const long value = std::strtol(entry->value, &end, 10);  // the decoder pads it with blanks
@@ -151,7 +145,7 @@ Orientation orientation_of(const AVFrame* frame) {
 // pictures; with transparency or more than 8 bits, RGBA of 8 or 16 bits per channel, which the
 // scaler gives exactly, and which flatten_row then lays over white and rounds.
 AVPixelFormat intermediate_format(AVPixelFormat decoded) {
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(decoded);
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(decoded);
     if (desc == nullptr) bad_picture();
     bool deep = false;
     for (int c = 0; c < desc->nb_components; ++c)
@@ -218,11 +212,11 @@ ScaledRows scale(Decoding& d, AVPixelFormat to) {
     // will be rounded again.
     const int flags = to == AV_PIX_FMT_BGR24 ? SWS_FAST_BILINEAR
                                              : SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
-    d.scaler = sws_getContext(f->width, f->height, from, f->width, f->height, to, flags, nullptr,
-                              nullptr, nullptr);
+    d.scaler = ff::sws_getContext(f->width, f->height, from, f->width, f->height, to, flags,
+                                  nullptr, nullptr, nullptr);
     if (d.scaler == nullptr) bad_picture();
     ScaledRows rows;
-    const int bytes_per_pixel = av_get_padded_bits_per_pixel(av_pix_fmt_desc_get(to)) / 8;
+    const int bytes_per_pixel = ff::av_get_padded_bits_per_pixel(ff::av_pix_fmt_desc_get(to)) / 8;
     // The scaler's vector code works in blocks of pixels and may store a little past the end
     // of a row, and of the last row: rows get room for whole blocks, and one row more follows.
     rows.step = (bytes_per_pixel * ((f->width + 15) & ~15) + 63) & ~63;
@@ -234,7 +228,7 @@ ScaledRows scale(Decoding& d, AVPixelFormat to) {
     }
     uint8_t* const planes[4] = {rows.bytes.get(), nullptr, nullptr, nullptr};
     const int steps[4] = {rows.step, 0, 0, 0};
-    if (sws_scale(d.scaler, f->data, f->linesize, 0, f->height, planes, steps) != f->height) {
+    if (ff::sws_scale(d.scaler, f->data, f->linesize, 0, f->height, planes, steps) != f->height) {
         bad_picture();
     }
     return rows;
@@ -247,7 +241,7 @@ void show_upright(Decoding& d, MemorySurface& target) {
     target.reshape(PixelFormat::Rgb24, turn.swap ? height : width, turn.swap ? width : height);
     const AVPixelFormat to = intermediate_format(static_cast<AVPixelFormat>(d.frame->format));
     ScaledRows rows = scale(d, to);
-    av_frame_unref(d.frame);  // the decoded picture is no longer needed
+    ff::av_frame_unref(d.frame);  // the decoded picture is no longer needed
     int32_t row_step = 0;
     uint8_t* const top = target.lock_pixels(nullptr, row_step);
     Placement placement(turn, width, height, top, row_step);

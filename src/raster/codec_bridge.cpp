@@ -1,15 +1,10 @@
 #include "raster/codec_bridge.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include <cstring>
 #include <vector>
 
 #include "foundation/errors.h"
+#include "foundation/ffmpeg.h"
 
 namespace tilomat {
 
@@ -42,11 +37,12 @@ struct CodecBridge::Decoder {
     std::vector<uint8_t> rows;  // one converted picture, top row first
     bool opened = false;
 
+    // Frees only what was taken, so that nothing here loads the libraries.
     ~Decoder() {
-        sws_freeContext(scaler);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&context);
+        if (scaler != nullptr) ff::sws_freeContext(scaler);
+        if (packet != nullptr) ff::av_packet_free(&packet);
+        if (frame != nullptr) ff::av_frame_free(&frame);
+        if (context != nullptr) ff::avcodec_free_context(&context);
     }
 };
 
@@ -58,16 +54,15 @@ CodecBridge::~CodecBridge() {
 
 void CodecBridge::locate(PixelFormat source_format, uint32_t codec_code) {
     close_codec();
-    av_log_set_level(AV_LOG_QUIET);  // failures are reported as our own errors
-    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-    const AVCodecID id = av_codec_get_id(tables, codec_code);
-    const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
+    const AVCodecTag* const tables[] = {ff::avformat_get_riff_video_tags(), nullptr};
+    const AVCodecID id = ff::av_codec_get_id(tables, codec_code);
+    const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : ff::avcodec_find_decoder(id);
     if (codec == nullptr) throw_error("Не найден подходящий декомпрессор", kTag);
     auto decoder = std::make_unique<Decoder>();
     decoder->codec = codec;
-    decoder->context = avcodec_alloc_context3(codec);
-    decoder->frame = av_frame_alloc();
-    decoder->packet = av_packet_alloc();
+    decoder->context = ff::avcodec_alloc_context3(codec);
+    decoder->frame = ff::av_frame_alloc();
+    decoder->packet = ff::av_packet_alloc();
     if (!decoder->context || !decoder->frame || !decoder->packet) throw_system_code(ENOMEM);
     decoder_ = std::move(decoder);
     codec_code_ = codec_code;
@@ -88,8 +83,8 @@ void CodecBridge::begin_decompress(PixelFormat output_format, int32_t width, int
     Decoder& d = *decoder_;
     if (d.opened) {
         // A new sequence starts from a fresh decoder.
-        avcodec_free_context(&d.context);
-        d.context = avcodec_alloc_context3(d.codec);
+        ff::avcodec_free_context(&d.context);
+        d.context = ff::avcodec_alloc_context3(d.codec);
         d.opened = false;
         if (!d.context) throw_system_code(ENOMEM);
     }
@@ -103,7 +98,7 @@ void CodecBridge::begin_decompress(PixelFormat output_format, int32_t width, int
     // One frame in, that frame out: no frame threads holding pictures back.
     d.context->thread_count = 1;
     d.context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (avcodec_open2(d.context, d.codec, nullptr) < 0) throw_error("Неверный формат", "IMG");
+    if (ff::avcodec_open2(d.context, d.codec, nullptr) < 0) throw_error("Неверный формат", "IMG");
     d.opened = true;
 }
 
@@ -115,29 +110,29 @@ void CodecBridge::decompress(PixelFormat output_format, uint8_t* output, int32_t
     if (!d.opened) throw_error(failed, kTag);
     if (size <= 0) return;
     // A key frame starts over, whatever was decoded before it.
-    if (is_key_frame) avcodec_flush_buffers(d.context);
+    if (is_key_frame) ff::avcodec_flush_buffers(d.context);
     // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
-    av_packet_unref(d.packet);
-    if (av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
+    ff::av_packet_unref(d.packet);
+    if (ff::av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
     std::memcpy(d.packet->data, data, static_cast<size_t>(size));
     if (is_key_frame) d.packet->flags |= AV_PKT_FLAG_KEY;
-    if (avcodec_send_packet(d.context, d.packet) < 0) throw_error(failed, kTag);
-    const int received = avcodec_receive_frame(d.context, d.frame);
+    if (ff::avcodec_send_packet(d.context, d.packet) < 0) throw_error(failed, kTag);
+    const int received = ff::avcodec_receive_frame(d.context, d.frame);
     if (received == AVERROR(EAGAIN)) return;  // nothing new to show: the picture stays
     if (received < 0) throw_error(failed, kTag);
 
-    d.scaler = sws_getCachedContext(d.scaler, d.frame->width, d.frame->height,
-                                    static_cast<AVPixelFormat>(d.frame->format), width, height,
-                                    av_format(output_format), SWS_POINT, nullptr, nullptr, nullptr);
+    d.scaler = ff::sws_getCachedContext(
+        d.scaler, d.frame->width, d.frame->height, static_cast<AVPixelFormat>(d.frame->format),
+        width, height, av_format(output_format), SWS_POINT, nullptr, nullptr, nullptr);
     if (d.scaler == nullptr) throw_error(failed, kTag);
     // Bottom-up rows: start at the last row and step backwards.
     const int row = stride(output_format, width);
     uint8_t* const planes[4] = {output + static_cast<ptrdiff_t>(row) * (height - 1), nullptr,
                                 nullptr, nullptr};
     const int strides[4] = {-row, 0, 0, 0};
-    const int done =
-        sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.frame->height, planes, strides);
-    av_frame_unref(d.frame);
+    const int done = ff::sws_scale(d.scaler, d.frame->data, d.frame->linesize, 0, d.frame->height,
+                                   planes, strides);
+    ff::av_frame_unref(d.frame);
     if (done != height) throw_error(failed, kTag);
 }
 

@@ -1,6 +1,6 @@
 #include "raster/decoded_image.h"
 
-#include "foundation/error_collector.h"
+#include "foundation/deferred_error.h"
 #include "raster/frame_codings.h"
 
 #include <algorithm>
@@ -103,16 +103,15 @@ void DecodedImage::decode_up_to_selected() {
 
 void DecodedImage::decode_one_frame() {
     const uint8_t* data = source_->lock();
-    bool decoded = false;
-    collect_errors([&] {
+    DeferredError error;
+    error.run([&] {
         decompressor_->decode_frame(output_format_, pixels_.pin(), width_, height_, data,
                                     source_->size(), source_->is_key_frame());
-        decoded = true;
     });
-    source_->unlock();
     // After a failure the buffer matches no frame: the next lock starts from a key frame.
-    if (!decoded) decoded_frame_ = -1;
-    error_collector().rethrow_if_collected();
+    if (error.failed()) decoded_frame_ = -1;
+    error.run([&] { source_->unlock(); });
+    error.rethrow();
 }
 
 void DecodedImage::unlock() {
@@ -134,9 +133,10 @@ uint8_t* DecodedImage::LOCK_MS() {
     // The coded mask is read no further than the source says it reaches.
     const int32_t known = source_->mask_size();
     const int32_t coded_bytes = known >= 0 ? known : mask_bytes;
-    collect_errors([&] { decode_mask(mask, width_, row, height_, coded, coded_bytes); });
-    source_->unlock_mask();
-    error_collector().rethrow_if_collected();
+    DeferredError error;
+    error.run([&] { decode_mask(mask, width_, row, height_, coded, coded_bytes); });
+    error.run([&] { source_->unlock_mask(); });
+    error.rethrow();
     mask_frame_ = selected_frame_;
     return mask;
 }
@@ -157,7 +157,8 @@ void DecodedImage::apply_mask() {
     uint8_t* row = pixels_.pin();
     const uint32_t key = get_key_color();
     const uint8_t* mask_row = LOCK_MS();
-    collect_errors([&] {
+    DeferredError error;
+    error.run([&] {
         const int32_t size = bytes_per_pixel(output_format_);
         if (size != 2 && size != 3) throw_error("Неверный формат", "IMG");
         const uint8_t key_bytes[3] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
@@ -172,8 +173,8 @@ void DecodedImage::apply_mask() {
             }
         }
     });
-    unlock_mask();
-    error_collector().rethrow_if_collected();
+    error.run([&] { unlock_mask(); });
+    error.rethrow();
 }
 
 }  // namespace tilomat

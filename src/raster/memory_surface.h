@@ -20,6 +20,10 @@ class MemorySurface : public Image {
     bool valid() const override { return buffer_.valid(); }
     int32_t size() const override { return buffer_.size(); }
     uint8_t* lock() override { return buffer_.lock(); }
+    // The block never moves while shaped; the count only shows that every lock was matched.
+    void unlock() override { buffer_.unlock(); }
+
+    int32_t lock_count() const { return buffer_.lock_count(); }
 
     Size get_size() const override { return {width_, height_}; }
     PixelFormat get_format() const override { return format_; }

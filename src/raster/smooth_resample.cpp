@@ -7,10 +7,7 @@
 // the horizontally resampled rows, which is exactly the per-pixel walk with accumulators that the
 // rule describes, with each source row expanded and resampled once.
 
-#include <sched.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <new>
 #include <thread>
@@ -18,7 +15,7 @@
 
 #include "foundation/errors.h"
 #include "raster/locked_pixels.h"
-#include "raster/resample_threads.h"
+#include "raster/row_bands.h"
 #include "raster/surface.h"
 
 namespace tilomat {
@@ -150,21 +147,6 @@ struct BandBuffers {
     std::vector<uint32_t> accumulator;    // one destination row, per channel
 };
 
-// Bands of at least this many rows are worth a thread of their own.
-constexpr int32_t kRowsPerBand = 32;
-constexpr int32_t kMostBands = 8;
-
-std::atomic<int32_t> thread_limit{0};
-
-// One band per core this process may run on (a process pinned to one core works alone), within
-// the limit the caller set.
-int32_t band_count(int32_t dw, int32_t dh) {
-    if (int64_t{dw} * dh < (1 << 16)) return 1;
-    const int32_t limit = thread_limit.load();
-    const int32_t most = std::min({usable_cores(), kMostBands, limit > 0 ? limit : kMostBands});
-    return std::max(1, std::min(most, dh / kRowsPerBand));
-}
-
 // The plans and every band's buffers, taken before any pixel is locked.
 ResampleJob make_job(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int32_t sh,
                      std::vector<BandBuffers>& bands) {
@@ -240,35 +222,7 @@ __attribute__((target_clones("avx2", "default"))) void resample_destination_row(
     store_row(job.format, acc, job.dw, out);
 }
 
-// Runs band(b) for every band: the first in this thread, the others in threads of their own.
-// A band whose thread cannot be started runs here as well. Every destination row comes out the
-// same whichever thread makes it.
-template <typename Band>
-void run_bands(std::vector<std::thread>& threads, int32_t count, Band band) {
-    for (int32_t b = 1; b < count; ++b) {
-        try {
-            threads.emplace_back(band, b);
-        } catch (...) {
-            band(b);
-        }
-    }
-    band(0);
-    for (std::thread& thread : threads)
-        thread.join();
-}
-
 }  // namespace
-
-int32_t usable_cores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    return std::max(cores, 1);
-}
-
-void limit_resample_threads(int32_t most) {
-    thread_limit.store(std::max(most, 0));
-}
 
 void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Surface& src,
                                  int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
@@ -282,18 +236,18 @@ void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh,
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(count));
     const ResampleJob job = make_job(format, dw, dh, sw, sh, bands);
-    with_locked_pixels(
-        *this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
-        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
-            run_bands(threads, count, [&](int32_t b) {
-                const int32_t from = static_cast<int32_t>(int64_t{dh} * b / count);
-                const int32_t to = static_cast<int32_t>(int64_t{dh} * (b + 1) / count);
-                for (int32_t j = from; j < to; ++j) {
-                    resample_destination_row(job, bands[static_cast<size_t>(b)], s, s_step, j,
-                                             d + static_cast<ptrdiff_t>(j) * d_step);
-                }
-            });
-        });
+    with_locked_pixels(*this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
+                       [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
+                           run_bands(threads, count, [&](int32_t b) {
+                               const int32_t from = band_start(dh, b, count);
+                               const int32_t to = band_start(dh, b + 1, count);
+                               for (int32_t j = from; j < to; ++j) {
+                                   resample_destination_row(job, bands[static_cast<size_t>(b)], s,
+                                                            s_step, j,
+                                                            d + static_cast<ptrdiff_t>(j) * d_step);
+                               }
+                           });
+                       });
 }
 
 }  // namespace tilomat

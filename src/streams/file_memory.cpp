@@ -11,6 +11,8 @@
 #include <limits>
 
 #include "foundation/errors.h"
+#include "streams/large_pages.h"
+#include "streams/regular_file.h"
 
 namespace tilomat {
 
@@ -23,7 +25,7 @@ const char* const kMemTag = "MEM";
 }
 
 int open_flags(int32_t mode, uint32_t access) {
-    int flags = O_CLOEXEC;
+    int flags = 0;
     const bool reads = (access & kGenericRead) != 0;
     const bool writes = (access & kGenericWrite) != 0;
     flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
@@ -73,11 +75,9 @@ void FileMemory::open(const std::string& name, int32_t mode, uint32_t access, ui
     close();
     if (mode != kOpenExisting && mode != kCreateAlways && mode != kOpenAlways) misuse();
     const char* const cannot_open = "Не удалось создать/открыть файл:\n\n%s";
-    const int fd = ::open(name.c_str(), open_flags(mode, access), 0666);
+    const int fd = open_regular_file(name, open_flags(mode, access));
     if (fd < 0) throw_error_with_name(cannot_open, name, "FMEM");
-    struct stat info {};
-    const bool refused = fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
-                         (share == kShareNone && flock(fd, LOCK_EX | LOCK_NB) != 0) ||
+    const bool refused = (share == kShareNone && flock(fd, LOCK_EX | LOCK_NB) != 0) ||
                          (mode == kCreateAlways && ftruncate(fd, 0) != 0);
     if (refused) {
         ::close(fd);
@@ -101,7 +101,8 @@ void FileMemory::close() {
 
 void FileMemory::flush() {
     require_open();
-    if (address_ != nullptr && msync(address_, mapped_bytes_, MS_SYNC) != 0) throw_system_error();
+    const bool mapped_file = address_ != nullptr && (access_ & kGenericWrite) != 0;
+    if (mapped_file && msync(address_, mapped_bytes_, MS_SYNC) != 0) throw_system_error();
     if (fdatasync(fd_) != 0) throw_system_error();
 }
 
@@ -111,6 +112,8 @@ void FileMemory::require_open() const {
 
 int32_t FileMemory::size() const {
     if (fd_ < 0) return 0;
+    // While locked the bytes are those taken at the first lock, whatever the file does since.
+    if (map_count_ > 0) return static_cast<int32_t>(mapped_bytes_);
     struct stat info {};
     if (fstat(fd_, &info) != 0) throw_system_error();
     // The container addresses bytes with signed 32-bit offsets.
@@ -133,21 +136,44 @@ uint8_t* FileMemory::lock() {
         address_ = nullptr;
         mapped_bytes_ = 0;
         if (n > 0) {
-            const bool writable = (access_ & kGenericWrite) != 0;
-            // Reserve the blocks first, so that a full disk fails here instead of as a fault
-            // when a written page is flushed.
-            if (writable) {
-                if (const int code = posix_fallocate(fd_, 0, n); code != 0) throw_errno_code(code);
-            }
-            void* p = mmap(nullptr, static_cast<size_t>(n), PROT_READ | (writable ? PROT_WRITE : 0),
-                           MAP_SHARED, fd_, 0);
-            if (p == MAP_FAILED) throw_system_error();
-            address_ = static_cast<uint8_t*>(p);
+            address_ = (access_ & kGenericWrite) != 0 ? map_shared(n) : read_private(n);
             mapped_bytes_ = static_cast<size_t>(n);
         }
     }
     ++map_count_;
     return address_;
+}
+
+// A file we write is mapped, so the bytes written land in it.
+uint8_t* FileMemory::map_shared(int32_t n) {
+    // Reserve the blocks first, so that a full disk fails here instead of as a fault when a
+    // written page is flushed.
+    if (const int code = posix_fallocate(fd_, 0, n); code != 0) throw_errno_code(code);
+    void* p = mmap(nullptr, static_cast<size_t>(n), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) throw_system_error();
+    return static_cast<uint8_t*>(p);
+}
+
+// A file we only read is copied into memory of our own. Our lock is advisory: another program
+// may still rewrite or cut the file, and a mapping of it would then fault on the lost pages.
+uint8_t* FileMemory::read_private(int32_t n) {
+    const auto bytes = static_cast<size_t>(n);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw_system_error();
+    advise_large_pages(p, bytes);
+    auto* to = static_cast<uint8_t*>(p);
+    try {
+        const bool whole = transfer_all(n, [&](size_t done, size_t left) {
+            return pread(fd_, to + done, left, static_cast<off_t>(done));
+        });
+        if (!whole) throw_error("Не удалось прочитать данные", kMemTag);
+        // Read-only like the file it stands for.
+        if (mprotect(p, bytes, PROT_READ) != 0) throw_system_error();
+    } catch (...) {
+        munmap(p, bytes);
+        throw;
+    }
+    return to;
 }
 
 uint8_t* FileMemory::pin() {

@@ -20,10 +20,12 @@ constexpr int32_t kOpenExisting = 0;
 constexpr int32_t kCreateAlways = 1;
 constexpr int32_t kOpenAlways = 2;
 
-// A disk file as a memory object: lock maps the whole file, read and write go through the
-// mapping while there is one and through positioned I/O otherwise, resize sets the file's end.
-// A file opened without sharing holds an exclusive lock on it, so it cannot be opened again
-// (by this process or another) until it is closed.
+// A disk file as a memory object: lock brings the whole file into memory (a file opened for
+// writing is mapped; one opened only for reading is copied into memory of its own, so that no
+// other program can change or cut the bytes handed out), read and write go through that memory
+// while it is there and through positioned I/O otherwise, resize sets the file's end. Only
+// regular files are opened. A file opened without sharing holds an exclusive lock on it, so it
+// cannot be opened again (by this process or another) until it is closed.
 class FileMemory : public MemoryObject {
   public:
     FileMemory() = default;
@@ -52,6 +54,8 @@ class FileMemory : public MemoryObject {
 
   private:
     void require_open() const;
+    uint8_t* map_shared(int32_t n);
+    uint8_t* read_private(int32_t n);
     void unmap();
 
     int fd_ = -1;

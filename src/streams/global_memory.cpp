@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/errors.h"
+#include "streams/large_pages.h"
 
 namespace tilomat {
 
@@ -23,6 +24,7 @@ void GlobalMemory::alloc(int32_t size) {
     if (size < 0) throw_system_code(ENOMEM);
     block_ = static_cast<uint8_t*>(std::malloc(block_bytes(size)));
     if (block_ == nullptr) throw_system_code(ENOMEM);
+    advise_large_pages(block_, block_bytes(size));
     lock_count_ = 0;
     size_ = size;
 }

@@ -4,11 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
+#include "foundation/deferred_error.h"
 #include "foundation/errors.h"
 #include "images/bmp_image.h"
 #include "images/png_writer.h"
+#include "raster/memory_surface.h"
+#include "raster/row_bands.h"
 #include "streams/file_memory.h"
 #include "streams/source_name.h"
 
@@ -17,6 +23,10 @@ namespace tilomat {
 namespace {
 
 const char* const kCannotOpen = "Не удалось создать/открыть файл:\n\n%s";
+
+// Rows are made and written about this many bytes at a time per band: a buffer that stays in
+// the cache.
+constexpr int32_t kChunkBytes = 256 * 1024;
 
 // Fails with the open error when something holds the target without sharing or it cannot be
 // opened at all; a missing target is fine.
@@ -38,33 +48,51 @@ std::string make_temporary_beside(const std::string& file_name) {
     return name;
 }
 
-void write_bmp(FileMemory& file, Image& picture) {
-    const Size size = picture.get_size();
-    BmpImage bmp;
-    bmp.create(file, PixelFormat::Rgb24, size.width, size.height);
-    // Pixel bytes only: the file was created zeroed, so the row padding stays zero.
-    bmp.blit(0, 0, picture, 0, 0, -1, -1, false);
+// A BMP file of the picture make draws: the headers, then the rows, made band by band side by
+// side, each band a few rows at a time into a buffer of its own and written from there. Written
+// rather than mapped: the kernel writes such pages back in about half the time.
+void write_bmp(FileMemory& file, Size size, const MakeRows& make) {
+    const std::vector<uint8_t> headers = bmp_headers(PixelFormat::Rgb24, size.width, size.height);
+    const auto offset = static_cast<int32_t>(headers.size());
+    const int32_t row = stride(PixelFormat::Rgb24, size.width);
+    // The whole length first, so that the bands never grow the file under each other.
+    file.resize(offset + image_size(PixelFormat::Rgb24, size.width, size.height));
+    file.write(headers.data(), 0, offset);
+    const int32_t count = band_count(size.width, size.height);
+    const int32_t chunk = std::max(1, kChunkBytes / row);
+    // Zeroed buffers: make writes pixel bytes only, so the row padding stays zero.
+    std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(count));
+    for (auto& buffer : buffers)
+        buffer.resize(static_cast<size_t>(chunk) * static_cast<size_t>(row));
+    std::vector<DeferredError> errors(static_cast<size_t>(count));
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(count));
+    run_bands(threads, count, [&](int32_t b) {
+        uint8_t* buffer = buffers[static_cast<size_t>(b)].data();
+        const int32_t end = band_start(size.height, b + 1, count);
+        errors[static_cast<size_t>(b)].run([&] {
+            for (int32_t first = band_start(size.height, b, count); first < end; first += chunk) {
+                const int32_t last = std::min(end, first + chunk);
+                make(first, last, buffer, row);
+                file.write(buffer, offset + first * row, (last - first) * row);
+            }
+        });
+    });
+    for (const DeferredError& error : errors)
+        error.rethrow();
 }
 
-void write_file(const std::string& temporary, const std::string& file_name, Image& picture) {
-    FileMemory file(temporary, kOpenExisting, kGenericRead | kGenericWrite,
-                    kRandomAccess | kArchive, kShareNone);
-    if (has_extension(file_name, ".png")) {
-        write_png(file, picture);
-    } else {
-        write_bmp(file, picture);
-    }
-    file.flush();
-    file.close();
-}
-
-}  // namespace
-
-void save_tile(const std::string& file_name, Image& picture) {
+// Writes the file under the temporary name with write, waits until it is on the disk, then
+// puts it in the target's place.
+void save_with(const std::string& file_name, const std::function<void(FileMemory&)>& write) {
     check_replaceable(file_name);
     const std::string temporary = make_temporary_beside(file_name);
     try {
-        write_file(temporary, file_name, picture);
+        FileMemory file(temporary, kOpenExisting, kGenericRead | kGenericWrite,
+                        kRandomAccess | kArchive, kShareNone);
+        write(file);
+        file.flush();
+        file.close();
         if (std::rename(temporary.c_str(), file_name.c_str()) != 0) {
             throw_error_with_name(kCannotOpen, file_name, "FMEM");
         }
@@ -72,6 +100,44 @@ void save_tile(const std::string& file_name, Image& picture) {
         std::remove(temporary.c_str());
         throw;
     }
+}
+
+}  // namespace
+
+void save_tile(const std::string& file_name, Image& picture) {
+    if (has_extension(file_name, ".png")) {
+        save_with(file_name, [&](FileMemory& file) { write_png(file, picture); });
+        return;
+    }
+    const Size size = picture.get_size();
+    const PixelFormat format = picture.get_format();
+    const int32_t row = stride(format, size.width);
+    const uint8_t* rows = picture.lock();
+    DeferredError error;
+    error.run([&] {
+        if (picture.size() < image_size(format, size.width, size.height)) {
+            throw_error("Неверный формат", "IMG");
+        }
+        save_tile(file_name, size, [&](int32_t first, int32_t end, uint8_t* out, int32_t step) {
+            convert_rows(PixelFormat::Rgb24, out, step, format,
+                         rows + static_cast<ptrdiff_t>(first) * row, row, size.width, end - first);
+        });
+    });
+    error.run([&] { picture.unlock(); });
+    error.rethrow();
+}
+
+void save_tile(const std::string& file_name, Size size, const MakeRows& make) {
+    save_with(file_name, [&](FileMemory& file) {
+        if (has_extension(file_name, ".png")) {
+            MemorySurface picture(PixelFormat::Rgb24, size.width, size.height);
+            make(0, size.height, picture.lock(), stride(PixelFormat::Rgb24, size.width));
+            picture.unlock();
+            write_png(file, picture);
+            return;
+        }
+        write_bmp(file, size, make);
+    });
 }
 
 }  // namespace tilomat

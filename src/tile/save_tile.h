@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "images/image.h"
@@ -12,5 +13,13 @@ namespace tilomat {
 // the name as it was. A target that is open without sharing (the current source) is refused
 // with the open error, like any file that cannot be replaced.
 void save_tile(const std::string& file_name, Image& picture);
+
+// Makes rows first to end - 1 of a 24-bit picture (in stored order, bottom row 0) into rows, the
+// first of them, stride bytes apart. It may be called for several bands at once.
+using MakeRows = std::function<void(int32_t first, int32_t end, uint8_t* rows, int32_t stride)>;
+
+// Saves, the same way, a 24-bit picture of the given size that make draws band by band. A BMP
+// file is written as the bands are made, from small buffers, with no picture of its own.
+void save_tile(const std::string& file_name, Size size, const MakeRows& make);
 
 }  // namespace tilomat

@@ -22,10 +22,12 @@ void SourcePicture::load(const std::string& name) {
 void SourcePicture::make_tile_source() {
     if (image_->compression() != Image::kRaw) {
         auto decoded = std::make_unique<DecodedImage>(*image_, PixelFormat::Rgb24);
-        decoded->SETNUM(0);
         wrapped_ = std::move(image_);
         image_ = std::move(decoded);
     }
+    // The tile is made of the first frame; a picture that reads its frames on demand (an AVI
+    // file, a metafile picture) has none selected until asked.
+    image_->SETNUM(0);
     if (image_->get_format() == PixelFormat::Rgb24) return;
     const Size size = image_->get_size();
     auto converted = std::make_unique<MemorySurface>(PixelFormat::Rgb24, size.width, size.height);

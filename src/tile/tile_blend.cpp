@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
+
+#include "raster/row_bands.h"
 
 namespace tilomat {
 
@@ -113,16 +117,30 @@ void blend_row(const uint8_t* p_row, const uint8_t* v_row, const TileParameters&
 
 }  // namespace
 
-void blend_tile(const uint8_t* source, int32_t source_stride, const TileParameters& p,
-                uint8_t* tile, int32_t tile_stride) {
+void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TileParameters& p,
+                     int32_t first, int32_t end, uint8_t* rows, int32_t rows_stride) {
     const int32_t ow = p.W - p.X;
     const int32_t oh = p.H - p.Y;
-    for (int32_t r = 0; r < oh; ++r) {
+    for (int32_t r = first; r < end; ++r) {
         const uint8_t* p_row = source + static_cast<ptrdiff_t>(r) * source_stride;
         const uint8_t* v_row = p_row + static_cast<ptrdiff_t>(oh) * source_stride;
         blend_row(p_row, v_row, p, int64_t{r} + 1, ow,
-                  tile + static_cast<ptrdiff_t>(r) * tile_stride);
+                  rows + static_cast<ptrdiff_t>(r - first) * rows_stride);
     }
+}
+
+// Tile rows depend on source rows only, so bands of them are blended side by side.
+void blend_tile(const uint8_t* source, int32_t source_stride, const TileParameters& p,
+                uint8_t* tile, int32_t tile_stride) {
+    const int32_t oh = p.H - p.Y;
+    const int32_t count = band_count(p.W - p.X, oh);
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(count));
+    run_bands(threads, count, [&](int32_t b) {
+        const int32_t first = band_start(oh, b, count);
+        blend_tile_rows(source, source_stride, p, first, band_start(oh, b + 1, count),
+                        tile + static_cast<ptrdiff_t>(first) * tile_stride, tile_stride);
+    });
 }
 
 std::string tile_status_text(int32_t w, int32_t h) {

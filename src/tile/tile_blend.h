@@ -45,6 +45,12 @@ std::optional<TileParameters> read_tile_parameters(const TileInput& input,
 void blend_tile(const uint8_t* source, int32_t source_stride, const TileParameters& p,
                 uint8_t* tile, int32_t tile_stride);
 
+// Blends tile rows first to end - 1 (in stored order, bottom row 0) alone, into rows, the first
+// of them, rows_stride bytes apart; source is as for blend_tile. Bands of rows can be made so,
+// side by side or as they are written out.
+void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TileParameters& p,
+                     int32_t first, int32_t end, uint8_t* rows, int32_t rows_stride);
+
 // The status line for a finished tile of w x h pixels.
 std::string tile_status_text(int32_t w, int32_t h);
 

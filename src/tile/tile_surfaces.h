@@ -2,9 +2,9 @@
 
 #include <functional>
 
-#include "tile/tile_blend.h"
 #include "images/image.h"
 #include "raster/memory_surface.h"
+#include "tile/tile_blend.h"
 
 namespace tilomat {
 
@@ -22,6 +22,11 @@ struct TileSurfaces {
 
     // Blends the tile of frame 0 of the source for valid parameters and marks it valid.
     void generate_tile(const TileParameters& p);
+    // Hands use the rows the tile is blended from (frame 0 of the source at W x H, scaled and
+    // cached as generate_tile does), locked while it runs, for blend_tile or blend_tile_rows:
+    // so a tile can be blended straight into the file it is saved to, with no tile kept here.
+    void with_source_rows(const TileParameters& p,
+                          const std::function<void(const uint8_t* rows, int32_t stride)>& use);
 };
 
 }  // namespace tilomat

@@ -35,6 +35,9 @@ TEST(CliOptions, DefaultsAndBothOptionForms) {
     const CliParse help = parse({"--help"});
     ASSERT_TRUE(help.options);
     EXPECT_TRUE(help.options->help);
+    const CliParse version = parse({"--version"});
+    ASSERT_TRUE(version.options);
+    EXPECT_TRUE(version.options->version);
 }
 
 TEST(CliOptions, TheBatchFormTakesEveryNameAsASource) {

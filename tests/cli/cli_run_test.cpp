@@ -6,9 +6,11 @@ extern "C" {
 }
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -21,6 +23,7 @@ extern "C" {
 #include "support/bmp_bytes.h"
 #include "support/picture_files.h"
 #include "support/test_support.h"
+#include "version.h"
 
 namespace tilomat {
 namespace {
@@ -28,25 +31,21 @@ namespace {
 using testing::bmp_bytes;
 using testing::BmpSpec;
 using testing::read_file;
+using testing::shell_quoted;
 using testing::TempDir;
 using testing::write_file;
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 struct CliRun {
     int status;
     std::string out, err;
 };
 
-CliRun run_cli(const TempDir& dir, const std::string& args) {
+// Runs the tool with the arguments, and with the environment variables ("NAME=value ...") given.
+CliRun run_cli(const TempDir& dir, const std::string& args, const std::string& environment = "") {
     const std::string out = dir.file("stdout"), err = dir.file("stderr");
-    const std::string command =
-        quoted(TILOMAT_CLI) + " " + args + " >" + quoted(out) + " 2>" + quoted(err);
+    // A run that waits for input which never comes fails here instead of stalling the suite.
+    const std::string command = "env " + environment + " timeout 60 " + shell_quoted(TILOMAT_CLI) +
+                                " " + args + " >" + shell_quoted(out) + " 2>" + shell_quoted(err);
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
@@ -62,14 +61,14 @@ TEST(TilomatCli, MakesATileFromA24BitSource) {
     const std::string source = dir.file("wall.bmp"), output = dir.file("tile.bmp");
     write_file(source, bmp_bytes({.width = 64, .height = 48}));
 
-    const CliRun plain = run_cli(dir, quoted(source) + " " + quoted(output));
+    const CliRun plain = run_cli(dir, shell_quoted(source) + " " + shell_quoted(output));
     EXPECT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out, "Ширина:  44,  высота:  28,  размер:  3,6 кБ\n");
     EXPECT_EQ(plain.err, "");
     EXPECT_EQ(bmp_size(output), (Size{44, 28}));
 
     const CliRun scaled = run_cli(dir, "--width 300 --height 100 --overlap-x 50 --overlap-y=10 " +
-                                           quoted(source) + " " + quoted(output));
+                                           shell_quoted(source) + " " + shell_quoted(output));
     EXPECT_EQ(scaled.status, 0) << scaled.err;
     EXPECT_EQ(bmp_size(output), (Size{250, 90}));
 }
@@ -78,33 +77,84 @@ TEST(TilomatCli, A16BitSourceIsLetGoAndMayBeOverwritten) {
     TempDir dir;
     const std::string source = dir.file("words.bmp");
     write_file(source, bmp_bytes({.width = 30, .height = 30, .bits = 16}));
-    const CliRun run = run_cli(dir, "--overlap-x 5 " + quoted(source) + " " + quoted(source));
+    const CliRun run =
+        run_cli(dir, "--overlap-x 5 " + shell_quoted(source) + " " + shell_quoted(source));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(bmp_size(source), (Size{25, 25}));
 }
 
-// Every kind of source the loader opens gives a tile from its first frame.
+// A picture that differs from frame to frame, as 0x00RRGGBB.
+uint32_t colour(int32_t frame, int32_t x, int32_t y) {
+    return static_cast<uint32_t>((x * 9 + frame * 50) | (y * 13) << 8 |
+                                 (0x40 + frame * 0x60) << 16);
+}
+
+// The same picture in 5-6-5 words.
+uint32_t word(int32_t frame, int32_t x, int32_t y) {
+    const uint32_t c = colour(frame, x, y);
+    return (c >> 8 & 0xF800) | (c >> 5 & 0x07E0) | (c >> 3 & 0x001F);
+}
+
+std::string rows_of(int32_t bits, int32_t frame) {
+    return testing::raw_rows(24, 16, bits, [&](int32_t x, int32_t y) {
+        return bits == 24 ? colour(frame, x, y) : word(frame, x, y);
+    });
+}
+
+// A BMP file holding the rows of the given frame.
+std::string bmp_of(int32_t bits, int32_t frame) {
+    const BmpSpec spec = bits == 24 ? BmpSpec{.width = 24, .height = 16}
+                                    : BmpSpec{.width = 24,
+                                              .height = 16,
+                                              .bits = 16,
+                                              .compression = 3,
+                                              .masks = true,
+                                              .red_mask = 0xF800,
+                                              .green_mask = 0x07E0,
+                                              .blue_mask = 0x001F};
+    std::string file = bmp_bytes(spec);
+    const size_t rows_at = bits == 24 ? 54 : 66;
+    return file.replace(rows_at, std::string::npos, rows_of(bits, frame));
+}
+
+// Mean difference per byte of two tiles of the same size.
+double mean_difference(const std::string& a, const std::string& b) {
+    double total = 0;
+    for (size_t i = 54; i < a.size(); ++i)
+        total += std::abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i]));
+    return total / static_cast<double>(a.size() - 54);
+}
+
+// Every kind of source the loader opens gives a tile from its first frame: raw sources give
+// exactly the tile of a BMP file of the same pixels, decoded ones a tile close to it.
 TEST(TilomatCli, MakesTilesFromEverySourceKind) {
     TempDir dir;
-    const auto picture = [](int32_t frame) {
-        return testing::raw_rows(24, 16, 24, [frame](int32_t x, int32_t y) {
-            return static_cast<uint32_t>((x * 9 + frame * 50) | (y * 13) << 8 | 0x40 << 16);
-        });
-    };
-    // The reference: the first frame as a BMP file.
-    BmpSpec bmp{.width = 24, .height = 16};
-    std::string bmp_file = bmp_bytes(bmp);
-    bmp_file.replace(54, std::string::npos, picture(0));
-    write_file(dir.file("first.bmp"), bmp_file);
+    write_file(dir.file("first.bmp"), bmp_of(24, 0));
+    write_file(dir.file("first565.bmp"), bmp_of(16, 0));
+    write_file(dir.file("second.bmp"), bmp_of(24, 1));
 
-    testing::AviSpec raw{.width = 24, .height = 16, .frames = {{picture(0)}, {picture(1)}}};
+    const testing::AviSpec raw{
+        .width = 24, .height = 16, .frames = {{rows_of(24, 0)}, {rows_of(24, 1)}}};
     write_file(dir.file("raw.avi"), testing::avi_bytes(raw));
+    const testing::AviSpec raw565{.width = 24,
+                                  .height = 16,
+                                  .bits = 16,
+                                  .compression = 3,
+                                  .frames = {{rows_of(16, 0)}, {rows_of(16, 1)}}};
+    write_file(dir.file("raw565.avi"), testing::avi_bytes(raw565));
 
     testing::AviSpec cinepak{.width = 24, .height = 16, .compression = testing::fourcc("cvid")};
-    cinepak.frames = testing::cinepak_frames(24, 16, 3, 0, [](int32_t f, int32_t x, int32_t y) {
-        return static_cast<uint32_t>((x * 9 + f * 50) | (y * 13) << 8 | 0x40 << 16);
-    });
+    cinepak.frames = testing::cinepak_frames(24, 16, 3, 0, colour);
     write_file(dir.file("cinepak.avi"), testing::avi_bytes(cinepak));
+
+    const auto raw_words = [](int32_t frame) {
+        const std::string rows = rows_of(16, frame);
+        tools::Frame f;
+        f.data.assign(rows.begin(), rows.end());
+        return f;
+    };
+    const tools::ImageRecord words{1, 24, 16, 2, Image::kRaw, 0, 0, Image::kOpaque, 0xF0000};
+    write_file(dir.file("words.img"), tools::image_container(words, {raw_words(0), raw_words(1)}));
 
     tools::ImageRecord record{1, 24, 16, 2, Image::kOwnCoding, 0, 0, Image::kOpaque, 0xF0000};
     tools::Frame frame;
@@ -118,19 +168,46 @@ TEST(TilomatCli, MakesTilesFromEverySourceKind) {
 
     const std::string tile = dir.file("tile.bmp");
     const auto make = [&](const std::string& source) {
-        const CliRun run = run_cli(dir, "--overlap-x 4 " + quoted(source) + " " + quoted(tile));
+        const CliRun run = run_cli(
+            dir, "--overlap-x 4 " + shell_quoted(dir.file(source)) + " " + shell_quoted(tile));
         EXPECT_EQ(run.status, 0) << source << ": " << run.err;
         EXPECT_EQ(bmp_size(tile), (Size{20, 12})) << source;
         return read_file(tile);
     };
-    const std::string from_bmp = make(dir.file("first.bmp"));
-    EXPECT_EQ(make(dir.file("raw.avi")), from_bmp);
-    make(dir.file("cinepak.avi"));
-    const std::string from_picture = make(dir.file("pic.img"));
-    EXPECT_EQ(make(dir.file("pack.dat") + "\\\\PIC"), from_picture);
+    const std::string from_bmp = make("first.bmp");
+    EXPECT_EQ(make("raw.avi"), from_bmp);
+    const std::string from_words = make("first565.bmp");
+    EXPECT_EQ(make("raw565.avi"), from_words);
+    EXPECT_EQ(make("words.img"), from_words);
+    // Cinepak is lossy: its tile is near that of the first frame, and nowhere near the second's.
+    const std::string from_cinepak = make("cinepak.avi");
+    EXPECT_LT(mean_difference(from_cinepak, from_bmp), 8.0);
+    EXPECT_GT(mean_difference(from_cinepak, make("second.bmp")), 25.0);
     // Every pixel of the palette picture is red: the tile is red through and through.
-    EXPECT_EQ(static_cast<uint8_t>(from_picture[54]), 0);
-    EXPECT_EQ(static_cast<uint8_t>(from_picture[56]), 0xFF);
+    const std::string from_picture = make("pic.img");
+    EXPECT_EQ(make("pack.dat\\\\PIC"), from_picture);
+    std::string red;
+    for (int i = 0; i < 20 * 12; ++i)
+        red += std::string("\x00\x00\xFF", 3);  // rows of 60 bytes need no padding
+    EXPECT_EQ(from_picture.substr(54), red);
+}
+
+// The FFmpeg libraries are loaded only for a source that needs them: a BMP job starts and ends
+// without them (the dynamic loader's log names every library it loads).
+TEST(TilomatCli, LoadsFfmpegOnlyForSourcesThatNeedIt) {
+    TempDir dir;
+    write_file(dir.file("wall.bmp"), bmp_of(24, 0));
+    write_file(dir.file("movie.avi"),
+               testing::avi_bytes({.width = 24, .height = 16, .frames = {{rows_of(24, 0)}}}));
+    for (const auto& [source, loads] : {std::pair{"wall.bmp", false}, {"movie.avi", true}}) {
+        const CliRun run = run_cli(dir,
+                                   "--overlap-x 4 " + shell_quoted(dir.file(source)) + " " +
+                                       shell_quoted(dir.file("t.bmp")),
+                                   "LD_DEBUG=files");
+        EXPECT_EQ(run.status, 0) << source << ": " << run.err;
+        EXPECT_EQ(run.err.find("file=libavcodec.so.") != std::string::npos, loads) << source;
+        EXPECT_EQ(run.err.find("file=libavformat.so.") != std::string::npos, loads) << source;
+    }
 }
 
 TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
@@ -139,24 +216,42 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
     const std::string source_bytes = bmp_bytes({.width = 40, .height = 30});
     write_file(source, source_bytes);
     write_file(dir.file("notes.txt"), "not a picture at all, just some words in a file here");
+    const std::string fifo = dir.file("fifo.bmp"), fifo_avi = dir.file("fifo.avi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(fifo_avi.c_str(), 0600), 0);
+    const std::string movie = dir.file("movie.avi");
+    write_file(movie, testing::avi_bytes(
+                          {.width = 8, .height = 8, .frames = {{std::string(8 * 8 * 3, 'm')}}}));
     struct Case {
         const char* name;
         std::string args;
         std::string err;
     };
     const Case cases[] = {
-        {"rule broken", "--overlap-x 40 " + quoted(source) + " " + quoted(output),
+        {"rule broken", "--overlap-x 40 " + shell_quoted(source) + " " + shell_quoted(output),
          "tilomat-cli: horizontal overlap: must be a whole number above 0 and below the width\n"},
-        {"vertical overlap too large", "--overlap-y 30 " + quoted(source) + " " + quoted(output),
+        {"vertical overlap too large",
+         "--overlap-y 30 " + shell_quoted(source) + " " + shell_quoted(output),
          "tilomat-cli: vertical overlap: must be a whole number above 0 and below the height\n"},
-        {"width not a number", "--width x --height 9 " + quoted(source) + " " + quoted(output),
+        {"width not a number",
+         "--width x --height 9 " + shell_quoted(source) + " " + shell_quoted(output),
          "tilomat-cli: width: must be a whole number above 0\n"},
-        {"missing source", quoted(dir.file("none.bmp")) + " " + quoted(output),
+        {"missing source", shell_quoted(dir.file("none.bmp")) + " " + shell_quoted(output),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + dir.file("none.bmp") + "\n"},
-        {"not a picture", quoted(dir.file("notes.txt")) + " " + quoted(output),
+        {"not a picture", shell_quoted(dir.file("notes.txt")) + " " + shell_quoted(output),
          "Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + dir.file("notes.txt") + "\n"},
-        {"output over the open source", quoted(source) + " " + quoted(source),
+        {"output over the open source", shell_quoted(source) + " " + shell_quoted(source),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + source + "\n"},
+        {"output over the open movie",
+         "--overlap-x 2 " + shell_quoted(movie) + " " + shell_quoted(movie),
+         "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + movie + "\n"},
+        {"a FIFO", shell_quoted(fifo) + " " + shell_quoted(output),
+         "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + fifo + "\n"},
+        {"a FIFO named as a movie", shell_quoted(fifo_avi) + " " + shell_quoted(output),
+         "Ошибка (AVI): Не удалось открыть файл AVI:/n/n" + fifo_avi + "\n"},
+        {"a protocol for a movie",
+         "pipe:0.avi " + shell_quoted(output) + " <" + shell_quoted(movie),
+         "Ошибка (AVI): Не удалось открыть файл AVI:/n/npipe:0.avi\n"},
     };
     for (const Case& c : cases) {
         const CliRun run = run_cli(dir, c.args);
@@ -182,18 +277,18 @@ TEST(TilomatCli, PictureFilesInAndPngTilesOut) {
     TempDir dir;
     write_file(dir.file("photo.png"), photo("png"));
     const CliRun png =
-        run_cli(dir, quoted(dir.file("photo.png")) + " " + quoted(dir.file("t.PNG")));
+        run_cli(dir, shell_quoted(dir.file("photo.png")) + " " + shell_quoted(dir.file("t.PNG")));
     EXPECT_EQ(png.status, 0) << png.err;
     EXPECT_EQ(png.out.rfind("Ширина:  20,  высота:  10", 0), 0u) << png.out;
     EXPECT_EQ(read_file(dir.file("t.PNG")).substr(1, 3), "PNG");
     // The PNG tile is the BMP tile's pixels.
     const CliRun bmp =
-        run_cli(dir, quoted(dir.file("photo.png")) + " " + quoted(dir.file("t.bmp")));
+        run_cli(dir, shell_quoted(dir.file("photo.png")) + " " + shell_quoted(dir.file("t.bmp")));
     EXPECT_EQ(bmp.status, 0) << bmp.err;
-    const CliRun back = run_cli(
-        dir, "--overlap-x 1 " + quoted(dir.file("t.PNG")) + " " + quoted(dir.file("back.bmp")));
-    const CliRun again = run_cli(
-        dir, "--overlap-x 1 " + quoted(dir.file("t.bmp")) + " " + quoted(dir.file("again.bmp")));
+    const CliRun back = run_cli(dir, "--overlap-x 1 " + shell_quoted(dir.file("t.PNG")) + " " +
+                                         shell_quoted(dir.file("back.bmp")));
+    const CliRun again = run_cli(dir, "--overlap-x 1 " + shell_quoted(dir.file("t.bmp")) + " " +
+                                          shell_quoted(dir.file("again.bmp")));
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(read_file(dir.file("back.bmp")), read_file(dir.file("again.bmp")));
 }
@@ -212,9 +307,9 @@ TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
     const std::string sources[] = {dir.file("photos/sea.jpg"), dir.file("photos/notes.txt"),
                                    dir.file("photos/hill.png"), dir.file("more/sea.bmp"),
                                    dir.file("photos/small.bmp")};
-    std::string args = "--overlap-x 12 --format png --output-dir " + quoted(tiles);
+    std::string args = "--overlap-x 12 --format png --output-dir " + shell_quoted(tiles);
     for (const std::string& source : sources)
-        args += " " + quoted(source);
+        args += " " + shell_quoted(source);
     const CliRun batch = run_cli(dir, args);
     EXPECT_EQ(batch.status, 1);
     EXPECT_EQ(batch.out, "");  // no progress line off a terminal
@@ -234,22 +329,27 @@ TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
         const std::string single = dir.file(std::string(name) + ".png");
         const std::string source =
             dir.file("photos/" + std::string(name) + (name[0] == 's' ? ".jpg" : ".png"));
-        const CliRun run = run_cli(dir, "--overlap-x 12 " + quoted(source) + " " + quoted(single));
+        const CliRun run =
+            run_cli(dir, "--overlap-x 12 " + shell_quoted(source) + " " + shell_quoted(single));
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read_file(tiles + "/" + name + ".png"), read_file(single)) << name;
     }
 
-    const CliRun fine = run_cli(dir, "--output-dir " + quoted(tiles) + " " + quoted(sources[2]));
+    const CliRun fine =
+        run_cli(dir, "--output-dir " + shell_quoted(tiles) + " " + shell_quoted(sources[2]));
     EXPECT_EQ(fine.status, 0) << fine.err;
     EXPECT_EQ(fine.err, "");
     EXPECT_EQ(bmp_size(tiles + "/hill.bmp"), (Size{20, 10}));
 }
 
-TEST(TilomatCli, UsageOnHelpAndOnMalformedCommandLines) {
+TEST(TilomatCli, UsageVersionAndMalformedCommandLines) {
     TempDir dir;
     const CliRun help = run_cli(dir, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: tilomat-cli", 0), 0u);
+    const CliRun version = run_cli(dir, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tilomat-cli ") + kVersion + "\n");
     const CliRun half = run_cli(dir, "--width 10 a.bmp b.bmp");
     EXPECT_EQ(half.status, 1);
     EXPECT_NE(half.err.find("--width and --height go together"), std::string::npos);

@@ -1,10 +1,12 @@
 #include "images/avi_image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "streams/file_memory.h"
 #include "support/avi_bytes.h"
 #include "support/test_support.h"
 
@@ -211,6 +213,27 @@ TEST(AviImage, DamagedFilesGiveErrors) {
                     thrown == error("SETNUM: слишком большое значение num", "AVI"))
             << name;
     }
+}
+
+// The name is a file name and nothing else: a FIFO or a device is refused at once, and what
+// libavformat would take for a protocol (pipe:, file:, tcp:) is only a name that does not exist.
+TEST(AviImage, OnlyRegularFilesAreOpened) {
+    TempDir dir;
+    AviSpec good{.frames = {{picture(4, 4, 0)}}};
+    const std::string movie = write_avi(dir, "movie.avi", good);
+    const std::string fifo = dir.file("fifo.avi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {fifo, std::string("/dev/null"), std::string("pipe:0.avi"),
+                                    "file:" + movie, std::string("tcp://127.0.0.1:9/x.avi")}) {
+        EXPECT_EQ(thrown_by([&] { AviImage avi(name); }),
+                  error("Не удалось открыть файл AVI:/n/n" + name, "AVI"));
+    }
+    // An open movie cannot be replaced by a file written without sharing, as other sources.
+    AviImage open_movie(movie);
+    EXPECT_EQ(thrown_by([&] { FileMemory f(movie, kCreateAlways, kGenericWrite, 0, kShareNone); }),
+              error("Не удалось создать/открыть файл:\n\n" + movie, "FMEM"));
+    AviImage again(movie);  // readers share it
+    EXPECT_EQ(again.frame_count(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "foundation/error_collector.h"
 #include "images/avi_image.h"
 #include "raster/frame_codings.h"
 #include "raster/memory_surface.h"
@@ -124,17 +125,16 @@ TEST(DecodedImage, AnUnknownCodecIsRefusedWhenTakenAsSource) {
     EXPECT_EQ(source.locks, 0);
 }
 
-TEST(DecodedImage, ADamagedFrameIsReportedAndForgotten) {
+TEST(DecodedImage, ADamagedFrameIsThrownAndForgotten) {
     testing::ShownBoxes boxes;
     StoredFrames source = cinepak_source(3, 0);
     DecodedImage image(source, Rgb24);
     const std::string first = frame_bytes(image, 0);
     const std::string good = source.frames()[1].bytes;
     source.frames()[1].bytes = std::string(good.size(), '\xFF');
-    EXPECT_EQ(thrown_by([&] { frame_bytes(image, 1); }), testing::empty_error());
-    EXPECT_EQ(
-        boxes.report(),
-        (std::vector<testing::Box>{{"Ошибка (VCM)", "Не удалось преобразовать изображкние"}}));
+    EXPECT_EQ(thrown_by([&] { frame_bytes(image, 1); }),
+              error("Не удалось преобразовать изображкние", "VCM"));
+    EXPECT_EQ(boxes.report(), std::vector<testing::Box>{});
     // The buffer may hold half a frame now, so frame 0 is decoded again, not served from it.
     source.frames()[1].bytes = good;
     const int32_t before = source.locks;
@@ -218,6 +218,21 @@ TEST(DecodedImage, ACodedMaskIsReadNoFurtherThanItsOwnBytes) {
     const uint8_t* mask = image.LOCK_MS();
     EXPECT_EQ(mask[0], 0x0F);
     EXPECT_EQ(mask[1], 0x00);
+}
+
+// The decoder's own errors decide; one another operation left in the collector does not.
+TEST(DecodedImage, AnErrorPendingElsewhereDoesNotFailADecode) {
+    testing::ShownBoxes boxes;
+    error_collector().collect("Не удалось прочитать данные", "MEM");
+    StoredFrames movie = cinepak_source(2, 0);
+    DecodedImage decoded(movie, Rgb24);
+    EXPECT_EQ(thrown_by([&] { frame_bytes(decoded, 1); }), testing::Thrown{});
+    StoredFrames masked = masked_white(4, 2, "\x30\x30\x00");
+    DecodedImage keyed(masked, Rgb24);
+    keyed.SETNUM(0);
+    EXPECT_EQ(thrown_by([&] { keyed.lock(); }), testing::Thrown{});
+    EXPECT_EQ(boxes.report(),
+              (std::vector<testing::Box>{{"Ошибка (MEM)", "Не удалось прочитать данные"}}));
 }
 
 }  // namespace

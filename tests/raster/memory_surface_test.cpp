@@ -55,9 +55,7 @@ TEST(MemorySurface, FreedOrEmptyKeepsItsSizeButHasNoPixels) {
     EXPECT_EQ(s.get_size(), (Size{4, 4}));
     EXPECT_FALSE(s.valid());
     MemorySurface other(Rgb24, 4, 4);
-    EXPECT_EQ(thrown_by([&] { other.blit(0, 0, s, 0, 0, -1, -1, false); }), testing::empty_error());
-    testing::ShownBoxes boxes;
-    EXPECT_EQ(boxes.report().size(), 1u);
+    EXPECT_EQ(thrown_by([&] { other.blit(0, 0, s, 0, 0, -1, -1, false); }), no_memory);
 }
 
 TEST(MemorySurface, ReshapeReplacesThePixelsAndRefusesBadShapes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "foundation/error_collector.h"
 #include "support/test_support.h"
 #include "test_surface.h"
 
@@ -8,7 +9,6 @@ namespace {
 
 using enum PixelFormat;
 using testing::Box;
-using testing::empty_error;
 using testing::error;
 using testing::ShownBoxes;
 using testing::TestSurface;
@@ -115,15 +115,20 @@ TEST(SurfaceBlit, KeyedCopyNeedsEqualFormats) {
     EXPECT_EQ(dst.locks(), 0);
 }
 
-TEST(SurfaceBlit, AnErrorWhileLockedUnlocksAndThrowsOnce) {
+TEST(SurfaceBlit, AnErrorWhileLockedUnlocksAndPassesOn) {
     ShownBoxes boxes;
     TestSurface src(Rgb24, 2, 2);
     src.refuse_locks();
     TestSurface dst(Rgb24, 2, 2);
-    EXPECT_EQ(thrown_by([&] { dst.blit(0, 0, src, 0, 0, -1, -1, false); }), empty_error());
+    EXPECT_EQ(thrown_by([&] { dst.blit(0, 0, src, 0, 0, -1, -1, false); }),
+              error("Некорректная работа с объектом памяти", "MEM"));
     EXPECT_EQ(dst.locks(), 0);
-    EXPECT_EQ(boxes.report(),
-              (std::vector<Box>{{"Ошибка (MEM)", "Некорректная работа с объектом памяти"}}));
+    EXPECT_EQ(boxes.report(), std::vector<Box>{});
+    // An error that another operation left in the collector does not fail a clean copy.
+    error_collector().collect("Не удалось прочитать данные", "MEM");
+    TestSurface good(Rgb24, 2, 2);
+    EXPECT_EQ(thrown_by([&] { dst.blit(0, 0, good, 0, 0, -1, -1, false); }), testing::Thrown{});
+    EXPECT_EQ(boxes.report(), (std::vector<Box>{{"Ошибка (MEM)", "Не удалось прочитать данные"}}));
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "streams/file_memory.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include "support/test_support.h"
 
@@ -155,6 +160,49 @@ TEST(FileMemory, AFileOpenWithoutSharingCannotBeOpenedAgainNorCut) {
     EXPECT_EQ(read_file(path), "precious");
     FileMemory after(path, kOpenExisting, kGenericRead, 0, 0);
     EXPECT_EQ(after.size(), 8);
+}
+
+// Only regular files are opened: anything else is refused at once, as a missing file is, without
+// waiting for a writer or reading a device.
+TEST(FileMemory, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.file("fifo.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socket_path = dir.file("socket.bmp");
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    for (const std::string& name : {fifo, socket_path, std::string("/dev/null"), dir.path()}) {
+        const auto refused = error("Не удалось создать/открыть файл:\n\n" + name, "FMEM");
+        EXPECT_EQ(thrown_by([&] { FileMemory f(name, kOpenExisting, kGenericRead, 0, 0); }),
+                  refused);
+        EXPECT_EQ(thrown_by([&] { FileMemory f(name, kCreateAlways, kReadWrite, 0, 0); }), refused);
+    }
+    close(listener);
+}
+
+// Bytes handed out for reading are the process's own: another program that cuts or rewrites the
+// file meanwhile changes nothing in them (a shared mapping would fault on the lost pages).
+TEST(FileMemory, ALockedReadOnlyFileSurvivesBeingCutAndRewritten) {
+    TempDir dir;
+    const std::string path = dir.file("source.bmp");
+    const std::string bytes(3 * 4096 + 100, 'a');
+    write_file(path, bytes);
+    FileMemory source(path, kOpenExisting, kGenericRead, kRandomAccess, kShareNone);
+    const uint8_t* p = source.lock();
+    ASSERT_EQ(truncate(path.c_str(), 10), 0);
+    write_file(path, "bb");  // another program saves in place
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), bytes.size()), bytes);
+    EXPECT_EQ(source.size(), static_cast<int32_t>(bytes.size()));
+    char last = 0;
+    source.read(&last, source.size() - 1, 1);
+    EXPECT_EQ(last, 'a');
+    source.unlock();
+    // Unlocked, the file is read as it now is.
+    EXPECT_EQ(source.size(), 2);
 }
 
 }  // namespace

@@ -45,6 +45,13 @@ void fill_memory(GlobalMemory& memory, std::string_view bytes) {
     fill_memory(memory, std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -33,6 +33,9 @@ void fill_memory(GlobalMemory& memory, const std::vector<uint8_t>& bytes);
 void fill_memory(GlobalMemory& memory, std::string_view bytes);
 std::vector<uint8_t> bytes_of(MemoryObject& memory);
 
+// The text as one word for the shell, in single quotes.
+std::string shell_quoted(const std::string& text);
+
 // Whole files as bytes.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, std::string_view bytes);

@@ -69,6 +69,40 @@ TEST(SaveTile, WritesA24BitBmpWithZeroPaddingThatReadsBack) {
 }
 
 // A name ending in ".png", in any letter case, gets a PNG file with exactly the BMP's pixels.
+// A picture made band by band is written as it is made, several rows at a time by several
+// threads: the file is that of the whole picture, padding zeroed.
+TEST(SaveTile, RowsMadeInBandsGiveTheFileOfTheWholePicture) {
+    TempDir dir;
+    // Rows of 60004 bytes: a few rows per write, in several bands, with a ragged last write.
+    MemorySurface picture(PixelFormat::Rgb24, 20001, 70);
+    fill(picture);
+    const uint8_t* rows = picture.lock();
+    const int32_t row = stride(PixelFormat::Rgb24, 20001);
+    save_tile(dir.file("whole.bmp"), picture);
+    save_tile(dir.file("bands.bmp"), {20001, 70},
+              [&](int32_t first, int32_t end, uint8_t* out, int32_t step) {
+                  for (int32_t y = first; y < end; ++y) {
+                      std::memcpy(out + (y - first) * step, rows + y * row, 3 * 20001);
+                  }
+              });
+    const std::string whole = read_file(dir.file("whole.bmp"));
+    EXPECT_EQ(whole.size(), 54u + 60004u * 70u);
+    EXPECT_EQ(whole.substr(54 + 60003, 1), std::string(1, '\0'));
+    EXPECT_TRUE(read_file(dir.file("bands.bmp")) == whole);
+
+    // A band that fails fails the save, and nothing is left behind.
+    write_file(dir.file("kept.bmp"), "kept");
+    EXPECT_EQ(thrown_by([&] {
+                  save_tile(dir.file("kept.bmp"), {20001, 70},
+                            [&](int32_t first, int32_t, uint8_t*, int32_t) {
+                                if (first >= 40) throw_error("Не удалось записать данные", "MEM");
+                            });
+              }),
+              error("Не удалось записать данные", "MEM"));
+    EXPECT_EQ(read_file(dir.file("kept.bmp")), "kept");
+    EXPECT_EQ(files_in(dir.path()), 3u);
+}
+
 TEST(SaveTile, APngNameGetsALosslessPngOfTheSamePixels) {
     TempDir dir;
     MemorySurface tile(PixelFormat::Rgb24, 7, 5);

@@ -101,6 +101,8 @@ TEST(BlendTile, MatchesTheRuleForEveryByte) {
                                     {64, 48, 16, 16},
                                     {5, 40, 2, 20},
                                     {2, 2, 1, 1},
+                                    // Large enough to be blended in bands by several threads.
+                                    {701, 331, 50, 41},
                                     // Wide overlaps, where weights and divisors are large.
                                     {140001, 3, 70000, 2},
                                     {3, 100001, 1, 50000}};

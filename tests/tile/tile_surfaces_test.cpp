@@ -19,6 +19,7 @@ class WatchedSource : public MemorySurface {
         uint8_t* p = MemorySurface::lock();
         for (int32_t i = 0; i < size(); ++i)
             p[i] = static_cast<uint8_t>(i * 37 + i / 7);
+        unlock();
     }
     uint8_t* lock() override {
         ++locks;
@@ -68,6 +69,9 @@ TEST(GenerateTile, ASourceOfTheRequestedSizeIsBlendedFromItsOwnPixels) {
     EXPECT_EQ(source.frames, std::vector<int32_t>{0});
     EXPECT_FALSE(t.scaled_source.valid());
     EXPECT_EQ(t.tile_surface.get_size(), (Size{34, 26}));
+    // Nothing stays locked: the next generation may reshape both.
+    EXPECT_EQ(t.tile_surface.lock_count(), 0);
+    EXPECT_EQ(source.lock_count(), 0);
     expect_same_rows(bytes_of(t.tile_surface), expected_tile(source, p), 34, 26);
 }
 
@@ -88,6 +92,8 @@ TEST(GenerateTile, AnotherSizeIsScaledOnceAndReusedWhenOnlyTheOverlapsChange) {
     const TileParameters q{200, 50, 30, 2};
     t.generate_tile(q);
     EXPECT_EQ(source.locks, locks);  // the scaled copy was used again
+    EXPECT_EQ(t.tile_surface.lock_count(), 0);
+    EXPECT_EQ(t.scaled_source.lock_count(), 0);
     expect_same_rows(bytes_of(t.tile_surface), expected_tile(stretched, q), 170, 48);
 }
 

@@ -1,0 +1,91 @@
+// Installs the build into a staging prefix, as the package does, and runs what was installed.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/avi_bytes.h"
+#include "support/bmp_bytes.h"
+#include "support/test_support.h"
+#include "version.h"
+
+namespace tilomat {
+namespace {
+
+using testing::read_file;
+using testing::shell_quoted;
+using testing::TempDir;
+using testing::write_file;
+
+namespace fs = std::filesystem;
+
+// Runs a shell command with its output in the given file; the exit status.
+int run(const std::string& command, const std::string& output) {
+    const int status = std::system((command + " >" + shell_quoted(output) + " 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class Installed : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string log = dir_.file("install.log");
+        ASSERT_EQ(run(shell_quoted(TILOMAT_CMAKE) + " --install " +
+                          shell_quoted(TILOMAT_BUILD_DIR) + " --prefix " + shell_quoted(prefix()),
+                      log),
+                  0)
+            << read_file(log);
+    }
+
+    std::string prefix() const { return dir_.file("usr"); }
+    std::string file(const std::string& name) const { return dir_.file(name); }
+
+  private:
+    TempDir dir_;
+};
+
+TEST_F(Installed, TheCommandLineToolMakesTilesFromEverySourceKind) {
+    const std::string cli = prefix() + "/bin/tilomat-cli", out = file("out");
+    ASSERT_TRUE(fs::exists(cli));
+    EXPECT_EQ(run(shell_quoted(cli) + " --version", out), 0);
+    EXPECT_EQ(read_file(out), std::string("tilomat-cli ") + kVersion + "\n");
+
+    write_file(file("wall.bmp"), testing::bmp_bytes({.width = 24, .height = 16}));
+    testing::AviSpec movie{.width = 24, .height = 16, .compression = testing::fourcc("cvid")};
+    movie.frames = testing::cinepak_frames(24, 16, 2, 0, [](int32_t f, int32_t x, int32_t y) {
+        return static_cast<uint32_t>((x * 10 + f) | (y * 15) << 8);
+    });
+    write_file(file("movie.avi"), testing::avi_bytes(movie));
+    for (const char* source : {"wall.bmp", "movie.avi"}) {
+        const std::string tile = file(std::string(source) + ".tile.bmp");
+        EXPECT_EQ(run(shell_quoted(cli) + " --overlap-x 4 " + shell_quoted(file(source)) + " " +
+                          shell_quoted(tile),
+                      out),
+                  0)
+            << source << ": " << read_file(out);
+        EXPECT_EQ(read_file(out), "Ширина:  20,  высота:  12,  размер:  0,6 кБ\n") << source;
+        EXPECT_TRUE(fs::exists(tile)) << source;
+    }
+    EXPECT_TRUE(fs::exists(prefix() + "/share/man/man1/tilomat-cli.1.gz"));
+}
+
+// The menu entry passes the desktop-entry checker; once the window program is built, it is
+// installed with the entry and its icons.
+TEST_F(Installed, TheMenuEntryIsValid) {
+    const std::string out = file("out");
+    const std::string entry = prefix() + "/share/applications/tilomat.desktop";
+    const std::string checked =
+        fs::exists(entry) ? entry : std::string(TILOMAT_SOURCE_DIR) + "/packaging/tilomat.desktop";
+    EXPECT_EQ(run("desktop-file-validate " + shell_quoted(checked), out), 0) << read_file(out);
+    EXPECT_EQ(read_file(out), "");
+    if (!fs::exists(prefix() + "/bin/tilomat")) return;
+    EXPECT_TRUE(fs::exists(entry));
+    for (const char* size : {"16x16", "32x32", "48x48", "256x256"}) {
+        EXPECT_TRUE(fs::exists(prefix() + "/share/icons/hicolor/" + size + "/apps/tilomat.png"))
+            << size;
+    }
+}
+
+}  // namespace
+}  // namespace tilomat

@@ -1,0 +1,51 @@
+#include "tile/source_picture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/bmp_bytes.h"
+#include "support/test_support.h"
+#include "tile/save_tile.h"
+#include "tile/tile_surfaces.h"
+
+namespace tilomat {
+namespace {
+
+using testing::TempDir;
+
+std::string tile_bytes(TileSurfaces& t, const TileParameters& p) {
+    t.tile_valid = false;
+    t.generate_tile(p);
+    const uint8_t* rows = t.tile_surface.lock();
+    std::string bytes(reinterpret_cast<const char*>(rows),
+                      static_cast<size_t>(t.tile_surface.size()));
+    t.tile_surface.unlock();
+    return bytes;
+}
+
+// An image editor that saves the open source in place must not bring the tool down: the tile is
+// made from the bytes read when the source was opened, and the file stays ours to keep.
+TEST(SourcePicture, ASourceRewrittenWhileOpenStillGivesItsTile) {
+    TempDir dir;
+    const std::string path = dir.file("wall.bmp");
+    testing::write_file(path, testing::bmp_bytes({.width = 64, .height = 48}));
+    SourcePicture source;
+    source.load(path);
+    source.make_tile_source();
+    TileSurfaces t;
+    t.source_image = source.image();
+    const TileParameters own{64, 48, 8, 8}, scaled{32, 24, 4, 4};
+    const std::string before = tile_bytes(t, own);
+    const std::string scaled_before = tile_bytes(t, scaled);
+
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    testing::write_file(path, testing::bmp_bytes({.width = 2, .height = 2}));
+    EXPECT_EQ(tile_bytes(t, own), before);
+    t.scaled_source.free();
+    EXPECT_EQ(tile_bytes(t, scaled), scaled_before);
+    EXPECT_EQ(testing::thrown_by([&] { save_tile(path, t.tile_surface); }),
+              testing::error("Не удалось создать/открыть файл:\n\n" + path, "FMEM"));
+}
+
+}  // namespace
+}  // namespace tilomat
