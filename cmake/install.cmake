@@ -17,16 +17,14 @@ install(FILES ${PROJECT_BINARY_DIR}/packaging/tilomat-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The window program, its menu entry and its icon (icon 104, at every size drawn).
-if(TARGET tilomat)
-    install(TARGETS tilomat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/packaging/tilomat.desktop
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    file(GLOB tilomat_icons ${PROJECT_SOURCE_DIR}/resources/ICONS/104_*)
-    foreach(icon IN LISTS tilomat_icons)
-        string(REGEX REPLACE ".*_" "" size ${icon})
-        install(FILES ${icon} RENAME tilomat.png
-                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-    endforeach()
-endif()
+install(TARGETS tilomat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/tilomat.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+file(GLOB tilomat_icons ${PROJECT_SOURCE_DIR}/resources/ICONS/104_*)
+foreach(icon IN LISTS tilomat_icons)
+    string(REGEX REPLACE ".*_" "" size ${icon})
+    install(FILES ${icon} RENAME tilomat.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/application.h"
@@ -11,6 +12,7 @@
 #include "app/startup.h"
 #include "foundation/error_collector.h"
 #include "raster/pixel_format.h"
+#include "version.h"
 #include "window/platform_services.h"
 
 namespace {
@@ -31,6 +33,11 @@ void startup_messages(QtMsgType type, const QMessageLogContext&, const QString& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before Qt looks for a display.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tilomat %s\n", tilomat::kVersion);
+        return 0;
+    }
     const QtMessageHandler previous = qInstallMessageHandler(startup_messages);
     QApplication application(argc, argv);
     qInstallMessageHandler(previous);

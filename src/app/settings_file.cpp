@@ -101,9 +101,19 @@ std::string program_folder() {
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
+// An installed copy sits in a bin folder beside the share folder its menu entry went to; the
+// system's folders may be writable (for the superuser), but are no place for one user's settings.
+bool installed(const std::string& folder) {
+    const std::string bin = "/bin/";
+    return folder.size() >= bin.size() &&
+           folder.compare(folder.size() - bin.size(), bin.size(), bin) == 0 &&
+           exists(folder + "../share/applications/tilomat.desktop");
+}
+
 std::string settings_file_name(const std::string& folder) {
     const std::string beside = folder + kFileName;
-    if (exists(beside) || access(folder.empty() ? "." : folder.c_str(), W_OK) == 0) return beside;
+    const bool writable = access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+    if (exists(beside) || (writable && !installed(folder))) return beside;
     return config_home() + "/tilomat/" + kFileName;
 }
 

@@ -11,8 +11,8 @@ struct Application;
 // The folder of the running executable, with its trailing slash.
 std::string program_folder();
 
-// Where the settings live: "tlmat.cfg" beside the executable when it is there already or the
-// folder is writable (a portable copy); otherwise, for an installed copy, under
+// Where the settings live: "tlmat.cfg" beside the executable when it is there already, or when
+// the folder is writable and not that of an installed copy (a portable copy); otherwise under
 // $XDG_CONFIG_HOME/tilomat/ (~/.config/tilomat/ by default).
 std::string settings_file_name(const std::string& folder);
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/settings_file.h"
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
 #include "support/test_support.h"
@@ -70,21 +71,29 @@ TEST_F(Installed, TheCommandLineToolMakesTilesFromEverySourceKind) {
     EXPECT_TRUE(fs::exists(prefix() + "/share/man/man1/tilomat-cli.1.gz"));
 }
 
-// The menu entry passes the desktop-entry checker; once the window program is built, it is
-// installed with the entry and its icons.
+// The menu entry passes the desktop-entry checker and is installed with the window program and
+// its icons.
 TEST_F(Installed, TheMenuEntryIsValid) {
     const std::string out = file("out");
     const std::string entry = prefix() + "/share/applications/tilomat.desktop";
-    const std::string checked =
-        fs::exists(entry) ? entry : std::string(TILOMAT_SOURCE_DIR) + "/packaging/tilomat.desktop";
-    EXPECT_EQ(run("desktop-file-validate " + shell_quoted(checked), out), 0) << read_file(out);
+    EXPECT_EQ(run("desktop-file-validate " + shell_quoted(entry), out), 0) << read_file(out);
     EXPECT_EQ(read_file(out), "");
-    if (!fs::exists(prefix() + "/bin/tilomat")) return;
+    EXPECT_TRUE(fs::exists(prefix() + "/bin/tilomat"));
     EXPECT_TRUE(fs::exists(entry));
     for (const char* size : {"16x16", "32x32", "48x48", "256x256"}) {
         EXPECT_TRUE(fs::exists(prefix() + "/share/icons/hicolor/" + size + "/apps/tilomat.png"))
             << size;
     }
+}
+
+// The installed window program keeps its settings in the user's configuration folder, not in
+// the bin folder, even where it may write there; a portable copy keeps them beside itself.
+TEST_F(Installed, TheWindowProgramKeepsItsSettingsInTheConfigurationHome) {
+    setenv("XDG_CONFIG_HOME", file("config").c_str(), 1);
+    EXPECT_EQ(settings_file_name(prefix() + "/bin/"), file("config/tilomat/tlmat.cfg"));
+
+    fs::create_directories(file("portable"));
+    EXPECT_EQ(settings_file_name(file("portable/")), file("portable/tlmat.cfg"));
 }
 
 }  // namespace
