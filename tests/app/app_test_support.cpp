@@ -3,15 +3,25 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include "app/startup.h"
 #include "support/bmp_bytes.h"
+#include "window/message_loop.h"
 
 namespace tilomat::testing {
 
+// The dialog's end ends the loop: a loop takes that quit here, as the program's does, so that
+// none is left over for the next test of the process.
 void AppTest::TearDown() {
+    if (app != nullptr && app->main_dialog.widget() != nullptr) {
+        when_running([this] { app->main_dialog.destroy(); });
+        run_message_loop();
+    }
     app.reset();
     GuiTest::TearDown();
 }
@@ -70,6 +80,20 @@ void AppTest::set_edit(int32_t id, const QString& text) {
 
 void AppTest::click(int32_t id) {
     qobject_cast<QAbstractButton*>(dialog().get_item(id))->click();
+}
+
+void AppTest::when_modal(std::function<void()> work) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [this, deadline, work = std::move(work), poll]() mutable {
+        if (dialog().widget()->isEnabled() && std::chrono::steady_clock::now() < deadline) {
+            QTimer::singleShot(10, *poll);
+            return;
+        }
+        work();
+        *poll = nullptr;  // the copy running now keeps what it needs
+    };
+    QTimer::singleShot(0, *poll);
 }
 
 bool AppTest::enabled(int32_t id) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ class AppTest : public GuiTest {
     void set_edit(int32_t id, const QString& text);
     void click(int32_t id);
     bool enabled(int32_t id);
+    // Runs work once a modal run over the dialog has begun (the dialog is disabled); after five
+    // seconds it runs anyway, so that a failed check never leaves a run nobody ends.
+    void when_modal(std::function<void()> work);
 
     TempDir dir;
     std::string source_path;

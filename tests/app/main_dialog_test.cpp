@@ -15,6 +15,7 @@
 #include "support/bmp_bytes.h"
 #include "support/picture_files.h"
 #include "tile/tile_blend.h"
+#include "window/message_loop.h"
 #include "window/system_menu.h"
 
 namespace tilomat::testing {
@@ -175,6 +176,7 @@ TEST_F(MainDialog, ClosingSavesTheSettingsOnlyWhenAskedTo) {
         dialog().widget()->close();
 
         ASSERT_EQ(dialog().widget(), nullptr);
+        EXPECT_EQ(run_message_loop(), 0);  // the program's loop ends
         EXPECT_EQ(app->source.image(), nullptr);
         if (save_on_exit == 0) {
             EXPECT_EQ(settings_bytes(), before);
@@ -228,7 +230,7 @@ TEST_F(MainDialog, TheViewerShowsTheSourceAndLeavesItOpen) {
     start_app(with_source());
     const Image* source = app->source.image();
     bool viewer_seen = false;
-    when_running([&] {
+    when_modal([&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible() && widget->windowTitle() == "Просмотр...") {
                 viewer_seen = !dialog().widget()->isEnabled();
@@ -248,7 +250,7 @@ TEST_F(MainDialog, TheViewerShowsTheSourceAndLeavesItOpen) {
 TEST_F(MainDialog, TheAboutBoxRunsOverTheDisabledDialog) {
     start_app(std::nullopt);
     bool dialog_was_enabled = true;
-    when_running([&] {
+    when_modal([&] {
         Window* box = app->about.window();
         if (box == nullptr) return;
         dialog_was_enabled = dialog().widget()->isEnabled();
