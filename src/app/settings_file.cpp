@@ -11,6 +11,7 @@
 #include "app/main_dialog_template.h"
 #include "foundation/errors.h"
 #include "streams/file_memory.h"
+#include "streams/replace_file.h"
 #include "tile/tile_blend.h"
 #include "window/system_menu.h"
 
@@ -129,12 +130,14 @@ SettingsRecord load_settings(const std::string& file_name) {
     return {};
 }
 
+// The new record replaces the file only once it is whole on the disk: a failed save keeps the
+// settings there were.
 void save_settings(Application& app) {
     const SettingsBytes bytes = encode_settings(current_settings(app));
     make_folders(app.settings_path);
-    FileMemory file(app.settings_path, kCreateAlways, kAccess, kFlags, kShareNone);
-    file.write(bytes.data(), 0, static_cast<int32_t>(bytes.size()));
-    file.close();
+    replace_file(app.settings_path, [&](FileMemory& file) {
+        file.write(bytes.data(), 0, static_cast<int32_t>(bytes.size()));
+    });
 }
 
 }  // namespace tilomat

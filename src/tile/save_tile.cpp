@@ -1,11 +1,6 @@
 #include "tile/save_tile.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -16,37 +11,16 @@
 #include "raster/memory_surface.h"
 #include "raster/row_bands.h"
 #include "streams/file_memory.h"
+#include "streams/replace_file.h"
 #include "streams/source_name.h"
 
 namespace tilomat {
 
 namespace {
 
-const char* const kCannotOpen = "Не удалось создать/открыть файл:\n\n%s";
-
 // Rows are made and written about this many bytes at a time per band: a buffer that stays in
 // the cache.
 constexpr int32_t kChunkBytes = 256 * 1024;
-
-// Fails with the open error when something holds the target without sharing or it cannot be
-// opened at all; a missing target is fine.
-void check_replaceable(const std::string& file_name) {
-    if (access(file_name.c_str(), F_OK) != 0) return;
-    FileMemory existing(file_name, kOpenExisting, kGenericRead, 0, kShareNone);
-}
-
-// An empty file with a fresh name in the target's folder, with the permissions a newly created
-// file would get.
-std::string make_temporary_beside(const std::string& file_name) {
-    std::string name = file_name + ".XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) throw_error_with_name(kCannotOpen, file_name, "FMEM");
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return name;
-}
 
 // A BMP file of the picture make draws: the headers, then the rows, made band by band side by
 // side, each band a few rows at a time into a buffer of its own and written from there. Written
@@ -82,31 +56,11 @@ void write_bmp(FileMemory& file, Size size, const MakeRows& make) {
         error.rethrow();
 }
 
-// Writes the file under the temporary name with write, waits until it is on the disk, then
-// puts it in the target's place.
-void save_with(const std::string& file_name, const std::function<void(FileMemory&)>& write) {
-    check_replaceable(file_name);
-    const std::string temporary = make_temporary_beside(file_name);
-    try {
-        FileMemory file(temporary, kOpenExisting, kGenericRead | kGenericWrite,
-                        kRandomAccess | kArchive, kShareNone);
-        write(file);
-        file.flush();
-        file.close();
-        if (std::rename(temporary.c_str(), file_name.c_str()) != 0) {
-            throw_error_with_name(kCannotOpen, file_name, "FMEM");
-        }
-    } catch (...) {
-        std::remove(temporary.c_str());
-        throw;
-    }
-}
-
 }  // namespace
 
 void save_tile(const std::string& file_name, Image& picture) {
     if (has_extension(file_name, ".png")) {
-        save_with(file_name, [&](FileMemory& file) { write_png(file, picture); });
+        replace_file(file_name, [&](FileMemory& file) { write_png(file, picture); });
         return;
     }
     const Size size = picture.get_size();
@@ -128,7 +82,7 @@ void save_tile(const std::string& file_name, Image& picture) {
 }
 
 void save_tile(const std::string& file_name, Size size, const MakeRows& make) {
-    save_with(file_name, [&](FileMemory& file) {
+    replace_file(file_name, [&](FileMemory& file) {
         if (has_extension(file_name, ".png")) {
             MemorySurface picture(PixelFormat::Rgb24, size.width, size.height);
             make(0, size.height, picture.lock(), stride(PixelFormat::Rgb24, size.width));

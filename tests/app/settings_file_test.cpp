@@ -1,11 +1,13 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/main_dialog_template.h"
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "app_test_support.h"
+#include "streams/file_memory.h"
 
 namespace tilomat::testing {
 namespace {
@@ -103,6 +105,27 @@ TEST_F(SettingsFile, AnEmptyWidthIsRefusedAndTheFileKept) {
 
     EXPECT_EQ(boxes.report(), (std::vector<Box>{{"Ошибка (TLMAT)", "Неверно задана ширина"}}));
     EXPECT_EQ(settings_bytes(), before);
+}
+
+// Another copy of the program holds the file while it reads it: the save fails and the file
+// keeps the settings it had.
+TEST_F(SettingsFile, AFailedSaveKeepsTheFileAsItWas) {
+    start_app(with_source());
+    dialog().dispatch(WindowEvent::SystemCommand, 0);
+    const std::string before = settings_bytes();
+    set_edit(kOverlapXEdit, "33");
+    boxes.report();
+    {
+        FileMemory held(dir.file("tlmat.cfg"), kOpenExisting, kGenericRead, 0, kShareNone);
+        dialog().dispatch(WindowEvent::SystemCommand, 0);
+    }
+
+    const std::vector<Box> shown = boxes.report();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Ошибка (FMEM)");
+    EXPECT_EQ(settings_bytes(), before);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("tlmat.cfg."), std::string::npos);
 }
 
 TEST_F(SettingsFile, AnInstalledCopyKeepsItsSettingsUnderTheConfigurationHome) {
