@@ -1,7 +1,6 @@
 #include "app/main_dialog.h"
 
 #include <cstdio>
-#include <new>
 #include <string>
 
 #include "app/application.h"
@@ -27,12 +26,6 @@ constexpr intptr_t kSaveSettingsCommand = 0;
 constexpr intptr_t kSaveOnExitCommand = 1;
 constexpr intptr_t kAboutCommand = 2;
 
-std::string item_text(const Window& dialog, int32_t id) {
-    char buffer[kTextCapacity];
-    dialog.get_item_text(id, buffer, kTextCapacity);
-    return buffer;
-}
-
 // Opens the named source and makes it a 24-bit raster. A name that does not open only shows in
 // the status line, since every keystroke in the name field tries the name typed so far; a source
 // that opens but cannot be decoded or converted is reported at once and leaves no source.
@@ -43,16 +36,11 @@ void open_source(Application& app) {
         app.source.release();
         return;
     }
-    bool failed = false;
-    try {
+    bool failed = true;
+    collect_errors([&] {
         app.source.make_tile_source();
-    } catch (SystemCode code) {
-        error_collector().collect_code(code);
-        failed = true;
-    } catch (const c_err_s& error) {
-        error_collector().collect(error.message, error.tag);
-        failed = true;
-    }
+        failed = false;
+    });
     if (failed) {
         release_source(app);
         error_collector().report();

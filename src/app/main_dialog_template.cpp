@@ -42,6 +42,12 @@ constexpr DialogItem kItems[] = {
 
 }  // namespace
 
+std::string item_text(const Window& dialog, int32_t id) {
+    char buffer[256];
+    dialog.get_item_text(id, buffer, sizeof buffer);
+    return buffer;
+}
+
 // Not visible until start-up has filled it; a caption, a system menu and a minimise box.
 const DialogTemplate kMainDialogTemplate{
     kWsPopup | kWsCaption | kWsSysMenu | kWsMinimizeBox, {284, 172}, kItems};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "window/dialog.h"
 
@@ -25,5 +26,8 @@ enum MainDialogItem : int32_t {
 
 // The main dialog's template: its frame and its controls in tab order.
 extern const DialogTemplate kMainDialogTemplate;
+
+// The text of one of the dialog's items, cut to the 255 bytes its buffers hold.
+std::string item_text(const Window& dialog, int32_t id);
 
 }  // namespace tilomat

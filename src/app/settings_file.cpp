@@ -20,7 +20,6 @@ namespace tilomat {
 namespace {
 
 constexpr const char* kFileName = "tlmat.cfg";
-constexpr int32_t kTextCapacity = SettingsRecord::kNameCapacity;
 
 constexpr uint32_t kAccess = kGenericRead | kGenericWrite;
 constexpr uint32_t kFlags = kRandomAccess | kArchive;
@@ -45,12 +44,6 @@ void make_folders(const std::string& file_name) {
         if (!exists(folder) && mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
             throw_system_error();
     }
-}
-
-std::string item_text(const Window& dialog, int32_t id) {
-    char buffer[kTextCapacity];
-    dialog.get_item_text(id, buffer, kTextCapacity);
-    return buffer;
 }
 
 int32_t item_number(const Window& dialog, int32_t id, const char* refusal) {

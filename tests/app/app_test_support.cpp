@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/main_dialog_template.h"
 #include "app/startup.h"
 #include "support/bmp_bytes.h"
 #include "window/message_loop.h"
@@ -58,9 +59,7 @@ std::optional<SettingsRecord> AppTest::stored_settings() const {
 }
 
 std::string AppTest::item(int32_t id) {
-    char buffer[256];
-    dialog().get_item_text(id, buffer, sizeof buffer);
-    return buffer;
+    return item_text(dialog(), id);
 }
 
 // Cyrillic and Latin alike go one character at a time.
