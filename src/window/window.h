@@ -7,6 +7,7 @@
 #include "foundation/geometry.h"
 #include "foundation/handler_chain.h"
 
+class QSize;
 class QWidget;
 
 namespace tilomat {
@@ -208,6 +209,8 @@ class Window {
     void position(Rect proposal, uint8_t change);
     void apply_track_sizes();
     void resize_outer(Size outer);
+    bool fixed_size() const;
+    void resize_client(Size outer, QSize extra);
     void place_top_level(const Rect& outer);
     void settle_frame();
     void unbind();

@@ -6,6 +6,7 @@
 
 #include "foundation/wait_interrupt.h"
 #include "window/cross_thread.h"
+#include "window/styles.h"
 #include "window/window.h"
 
 namespace tilomat {
@@ -118,8 +119,7 @@ void Window::place_top_level(const Rect& outer) {
 void Window::resize_outer(Size outer) {
     QWidget* widget = native();
     const QSize extra = frame_extra(widget);
-    widget->resize(clamp_extent(outer.width - extra.width()),
-                   clamp_extent(outer.height - extra.height()));
+    resize_client(outer, extra);
     if (widget->isWindow() && extra.isNull() && !widget->isVisible()) {
         awaited_outer_ = outer;
     } else {
@@ -137,8 +137,24 @@ void Window::settle_frame() {
     const Size outer = *awaited_outer_;
     awaited_outer_.reset();
     if (widget_->isMinimized() || widget_->isMaximized()) return;
-    widget_->resize(clamp_extent(outer.width - extra.width()),
-                    clamp_extent(outer.height - extra.height()));
+    resize_client(outer, extra);
+}
+
+// A top-level window with a caption but no sizing frame has the size the program gives it and
+// no other: the user cannot drag its edges, and the window manager offers no maximise.
+bool Window::fixed_size() const {
+    return widget_->isWindow() && (style_ & kWsCaption) == kWsCaption &&
+           (style_ & kWsThickFrame) == 0;
+}
+
+void Window::resize_client(Size outer, QSize extra) {
+    const QSize client(clamp_extent(outer.width - extra.width()),
+                       clamp_extent(outer.height - extra.height()));
+    if (fixed_size()) {
+        widget_->setFixedSize(client);
+    } else {
+        widget_->resize(client);
+    }
 }
 
 // The handlers decide the smallest and largest outer size, from the unlimited defaults each time.
@@ -148,6 +164,10 @@ void Window::apply_track_sizes() {
     dispatch(WindowEvent::MinTrackSize, reinterpret_cast<intptr_t>(&smallest));
     dispatch(WindowEvent::MaxTrackSize, reinterpret_cast<intptr_t>(&largest));
     if (widget_ == nullptr) return;
+    if (fixed_size()) {
+        widget_->setFixedSize(widget_->size());
+        return;
+    }
     const QSize extra = frame_extra(widget_);
     widget_->setMinimumSize(clamp_extent(smallest.x - extra.width()),
                             clamp_extent(smallest.y - extra.height()));

@@ -107,6 +107,23 @@ TEST_F(WindowGeometry, SizesAskedForBeforeTheFrameIsKnownHoldOnceItIs) {
     EXPECT_EQ(client.get_client_size(), (Size{120, 80}));
 }
 
+// Only a window with a sizing frame may be sized by the user; the program sizes any.
+TEST_F(WindowGeometry, WithoutASizingFrameTheUserCannotSizeTheWindow) {
+    Window fixed;
+    fixed.create(nullptr, nullptr, 0, 0, 200, 100, kWsPopup | kWsCaption | kWsSysMenu, 0);
+    Window sizable;
+    sizable.create(nullptr, nullptr, 0, 0, 200, 100, kWsPopup | kWsOverlappedWindow, 0);
+    fixed.show(true);
+    sizable.show(true);
+
+    fixed.set_client_size(150, 90);
+
+    EXPECT_EQ(fixed.get_client_size(), (Size{150, 90}));
+    EXPECT_EQ(fixed.widget()->minimumSize(), QSize(150, 90));
+    EXPECT_EQ(fixed.widget()->maximumSize(), QSize(150, 90));
+    EXPECT_NE(sizable.widget()->minimumSize(), sizable.widget()->maximumSize());
+}
+
 TEST_F(WindowGeometry, ClientSizeAndRectanglesFollowTheSetters) {
     Window window;
     window.create(nullptr, nullptr, 0, 0, 10, 10, kWsPopup | kWsCaption | kWsSysMenu, 0);
