@@ -319,8 +319,14 @@ TEST_F(WindowEvents, FocusComesAndGoesWithSetFocus) {
     ASSERT_TRUE(eventually([&] { return other.has_focus(); }));
 
     EXPECT_FALSE(window.has_focus());
-    EXPECT_THAT(probe.events({E::FocusGained, E::FocusLost}),
-                ElementsAre(E::FocusGained, E::FocusLost));
+    // A window manager may hand the focus back and forth while the windows map: gained and lost
+    // still alternate, from the first gain to the last loss.
+    const std::vector<WindowEvent> focus = probe.events({E::FocusGained, E::FocusLost});
+    ASSERT_GE(focus.size(), 2u);
+    EXPECT_EQ(focus.front(), E::FocusGained);
+    EXPECT_EQ(focus.back(), E::FocusLost);
+    for (size_t i = 1; i < focus.size(); ++i)
+        EXPECT_NE(focus[i], focus[i - 1]);
 }
 
 // Activated with no child holding the focus, a window has the focus itself, and says so.
