@@ -20,6 +20,9 @@ struct Application {
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    // Whether "Сохранять настройки при выходе" carries its check mark.
+    bool save_on_exit() const;
+
     const std::string settings_path;
     int32_t save_on_exit_item = 0;  // position in the system menu
     bool preview_painted = false;   // the preview's last paint drew the tile

@@ -13,7 +13,6 @@
 #include "tile/tile_blend.h"
 #include "window/file_dialogs.h"
 #include "window/message_loop.h"
-#include "window/system_menu.h"
 
 namespace tilomat {
 
@@ -92,19 +91,13 @@ std::string tile_status(Application& app) {
     return "Отсутствует...";
 }
 
-void toggle_save_on_exit(Application& app) {
-    const bool checked =
-        (app.system_menu.get_item_state(app.save_on_exit_item) & kMenuChecked) != 0;
-    app.system_menu.set_checked(app.save_on_exit_item, !checked);
-}
-
 void on_system_command(Application& app, intptr_t id) {
     switch (id) {
         case kSaveSettingsCommand:
             save_settings(app);
             break;
         case kSaveOnExitCommand:
-            toggle_save_on_exit(app);
+            app.system_menu.set_checked(app.save_on_exit_item, !app.save_on_exit());
             break;
         case kAboutCommand:
             app.about.show(app.main_dialog);
@@ -172,8 +165,7 @@ int32_t dialog_handler(Window& /*window*/, void* user_data, WindowEvent event, i
     Application& app = *static_cast<Application*>(user_data);
     switch (event) {
         case WindowEvent::Destroying:
-            if ((app.system_menu.get_item_state(app.save_on_exit_item) & kMenuChecked) != 0)
-                save_settings(app);
+            if (app.save_on_exit()) save_settings(app);
             break;
         case WindowEvent::Destroyed:
             release_source(app);

@@ -13,7 +13,6 @@
 #include "streams/file_memory.h"
 #include "streams/replace_file.h"
 #include "tile/tile_blend.h"
-#include "window/system_menu.h"
 
 namespace tilomat {
 
@@ -68,8 +67,7 @@ SettingsRecord current_settings(Application& app) {
     r.area_height = item_number(dialog, kHeightEdit, "Неверно задана высота");
     r.overlap_x = item_number(dialog, kOverlapXEdit, "Неверно задано горизонтальное смещение");
     r.overlap_y = item_number(dialog, kOverlapYEdit, "Неверно задано вертикальное смещение");
-    r.save_on_exit =
-        (app.system_menu.get_item_state(app.save_on_exit_item) & kMenuChecked) != 0 ? 1 : 0;
+    r.save_on_exit = app.save_on_exit() ? 1 : 0;
     const Rect dialog_rect = dialog.get_normal_rect();
     r.dialog_x = dialog_rect.x;
     r.dialog_y = dialog_rect.y;
@@ -85,6 +83,15 @@ SettingsRecord current_settings(Application& app) {
     return r;
 }
 
+// An installed copy sits in a bin folder beside the share folder its menu entry went to; the
+// system's folders may be writable (for the superuser), but are no place for one user's settings.
+bool installed(const std::string& folder) {
+    const std::string bin = "/bin/";
+    return folder.size() >= bin.size() &&
+           folder.compare(folder.size() - bin.size(), bin.size(), bin) == 0 &&
+           exists(folder + "../share/applications/tilomat.desktop");
+}
+
 }  // namespace
 
 std::string program_folder() {
@@ -93,15 +100,6 @@ std::string program_folder() {
     if (length < 0) throw_system_error();
     const std::string exe(path.data(), static_cast<size_t>(length));
     return exe.substr(0, exe.rfind('/') + 1);
-}
-
-// An installed copy sits in a bin folder beside the share folder its menu entry went to; the
-// system's folders may be writable (for the superuser), but are no place for one user's settings.
-bool installed(const std::string& folder) {
-    const std::string bin = "/bin/";
-    return folder.size() >= bin.size() &&
-           folder.compare(folder.size() - bin.size(), bin.size(), bin) == 0 &&
-           exists(folder + "../share/applications/tilomat.desktop");
 }
 
 std::string settings_file_name(const std::string& folder) {
