@@ -1,7 +1,5 @@
 #include "app/startup.h"
 
-#include <cerrno>
-#include <new>
 #include <string>
 
 #include "app/application.h"
@@ -68,18 +66,14 @@ void start(Application& app) {
 }
 
 int32_t run_program(Application& app) {
-    try {
-        start(app);
-        return run_message_loop();
-    } catch (SystemCode code) {
-        error_collector().collect_code(code);
-    } catch (const c_err_s& error) {
-        error_collector().collect(error.message, error.tag);
-    } catch (const std::bad_alloc&) {
-        error_collector().collect_code(ENOMEM);
+    int32_t code = -1;
+    if (!collect_all_errors([&] {
+            start(app);
+            code = run_message_loop();
+        })) {
+        error_collector().report();
     }
-    error_collector().report();
-    return -1;
+    return code;
 }
 
 }  // namespace tilomat

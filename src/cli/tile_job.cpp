@@ -1,8 +1,4 @@
 #include "cli/tile_job.h"
-
-#include <cerrno>
-#include <new>
-
 #include "foundation/error_collector.h"
 #include "tile/save_tile.h"
 #include "tile/source_picture.h"
@@ -56,13 +52,7 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
 std::optional<TileOutcome> make_tile(const CliOptions& o, const std::string& source,
                                      const std::string& output) {
     std::optional<TileOutcome> outcome;
-    collect_errors([&] {
-        try {
-            outcome = tile_of(o, source, output);
-        } catch (const std::bad_alloc&) {
-            throw_system_code(ENOMEM);
-        }
-    });
+    collect_all_errors([&] { outcome = tile_of(o, source, output); });
     return outcome;
 }
 

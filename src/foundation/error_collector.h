@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "foundation/block_pool.h"
@@ -74,6 +76,22 @@ void collect_errors(Work&& work) {
     } catch (const c_err_s& error) {
         error_collector().collect(error.message, error.tag);
     }
+}
+
+// The guard of a program's outermost catch site, where running out of memory is one more error,
+// collected as ENOMEM. Returns whether work ran to its end.
+template <typename Work>
+bool collect_all_errors(Work&& work) {
+    bool done = false;
+    collect_errors([&] {
+        try {
+            work();
+            done = true;
+        } catch (const std::bad_alloc&) {
+            throw_system_code(ENOMEM);
+        }
+    });
+    return done;
 }
 
 }  // namespace tilomat
