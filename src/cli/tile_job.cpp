@@ -1,4 +1,5 @@
 #include "cli/tile_job.h"
+
 #include "foundation/error_collector.h"
 #include "tile/save_tile.h"
 #include "tile/source_picture.h"
