@@ -24,6 +24,7 @@ struct Application {
     bool save_on_exit() const;
 
     const std::string settings_path;
+    bool started = false;           // the dialog was started whole and shown
     int32_t save_on_exit_item = 0;  // position in the system menu
     bool preview_painted = false;   // the preview's last paint drew the tile
     Rect preview_rect{0, 0, 300, 200};

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/settings_file.h"
+#include "app/settings_location.h"
 #include "app/startup.h"
 #include "foundation/error_collector.h"
 #include "raster/pixel_format.h"
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     tilomat::set_screen_format_probe(tilomat::probe_screen_format);
     // The windows go before the application object.
     auto app = std::make_unique<tilomat::Application>(
-        tilomat::settings_file_name(tilomat::program_folder()));
+        tilomat::settings_file_name(tilomat::program_folder_or_current()));
     const int32_t code = tilomat::run_program(*app);
     app.reset();
     return code;

@@ -9,8 +9,8 @@
 #include "app/settings_file.h"
 #include "display/image_viewer.h"
 #include "foundation/error_collector.h"
-#include "tile/save_tile.h"
 #include "tile/tile_blend.h"
+#include "tile/tile_file.h"
 #include "window/file_dialogs.h"
 #include "window/message_loop.h"
 
@@ -29,6 +29,8 @@ constexpr intptr_t kAboutCommand = 2;
 // the status line, since every keystroke in the name field tries the name typed so far; a source
 // that opens but cannot be decoded or converted is reported at once and leaves no source.
 void open_source(Application& app) {
+    // A name longer than the field holds would open as its first bytes: another file, maybe.
+    if (app.main_dialog.item_text_length(kSourceNameEdit) >= kTextCapacity) return;
     try {
         app.source.load(item_text(app.main_dialog, kSourceNameEdit));
     } catch (...) {
@@ -43,9 +45,7 @@ void open_source(Application& app) {
     if (failed) {
         release_source(app);
         error_collector().report();
-        return;
     }
-    app.tiles.source_image = app.source.image();
 }
 
 std::string source_status(const Image* source) {
@@ -56,9 +56,12 @@ std::string source_status(const Image* source) {
     return text;
 }
 
+// Numbers that break a rule give no tile, silently: the status line says so. A tile that cannot
+// be made (too large for memory or for a file) is told at once, and leaves no tile either.
 void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
     const Window& dialog = app.main_dialog;
-    const Size size = app.tiles.source_image->get_size();
+    Image& source = *app.source.image();
+    const Size size = source.get_size();
     const TileInput input{size_from_source,
                           overlap_y_equal,
                           size.width,
@@ -67,8 +70,12 @@ void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
                           item_text(dialog, kHeightEdit),
                           item_text(dialog, kOverlapXEdit),
                           item_text(dialog, kOverlapYEdit)};
-    // Numbers that break a rule give no tile, silently: the status line says so.
-    if (const auto parameters = read_tile_parameters(input)) app.tiles.generate_tile(*parameters);
+    const auto parameters = read_tile_parameters(input);
+    if (!parameters) return;
+    if (!collect_all_errors([&] { app.tiles.generate_tile(source, *parameters); })) {
+        app.tiles.tile_surface.free();
+        error_collector().report();
+    }
 }
 
 void follow_preview_check(Application& app) {
@@ -137,7 +144,6 @@ void on_command(Application& app, intptr_t id) {
 void release_source(Application& app) {
     app.tiles.tile_surface.free();
     app.tiles.scaled_source.free();
-    app.tiles.source_image = nullptr;
     app.source.release();
     app.tiles.tile_valid = false;
 }
@@ -165,7 +171,8 @@ int32_t dialog_handler(Window& /*window*/, void* user_data, WindowEvent event, i
     Application& app = *static_cast<Application*>(user_data);
     switch (event) {
         case WindowEvent::Destroying:
-            if (app.save_on_exit()) save_settings(app);
+            // A dialog whose start failed was never the user's to save.
+            if (app.started && app.save_on_exit()) save_settings(app);
             break;
         case WindowEvent::Destroyed:
             release_source(app);
@@ -212,7 +219,7 @@ void save_tile(Application& app) {
                           sizeof app.save_path, kFilter, nullptr)) {
         return;
     }
-    save_tile(std::string(app.save_path), app.tiles.tile_surface);
+    write_tile_file(app.save_path, app.tiles.tile_surface);
 }
 
 }  // namespace tilomat

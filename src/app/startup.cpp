@@ -63,6 +63,7 @@ void start(Application& app) {
     dialog.add_handler(dialog_handler, &app);
     recompute(app);
     dialog.set_state(settings.dialog_state);
+    app.started = true;
 }
 
 int32_t run_program(Application& app) {

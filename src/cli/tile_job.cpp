@@ -1,8 +1,8 @@
 #include "cli/tile_job.h"
 
 #include "foundation/error_collector.h"
-#include "tile/save_tile.h"
 #include "tile/source_picture.h"
+#include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
 
 namespace tilomat {
@@ -36,14 +36,14 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
     const auto parameters = read_tile_parameters(input, &broken);
     if (!parameters) return {false, rule_text(broken)};
     TileSurfaces tile;
-    tile.source_image = source.image();
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
     const TileParameters& p = *parameters;
     const Size made{p.W - p.X, p.H - p.Y};
-    tile.with_source_rows(p, [&](const uint8_t* rows, int32_t step) {
-        save_tile(output, made, [&](int32_t first, int32_t end, uint8_t* out, int32_t out_step) {
-            blend_tile_rows(rows, step, p, first, end, out, out_step);
-        });
+    tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
+        write_tile_bands(output, made,
+                         [&](int32_t first, int32_t end, uint8_t* out, int32_t out_step) {
+                             blend_tile_rows(rows, step, p, first, end, out, out_step);
+                         });
     });
     return {true, tile_status_text(made.width, made.height)};
 }

@@ -204,6 +204,8 @@ void FileMemory::unmap() {
 void FileMemory::read(void* destination, int32_t offset, int32_t count) {
     require_open();
     if (!range_within(offset, count, size())) throw_error("Не удалось прочитать данные", kMemTag);
+    // An empty file is never mapped: it has no address.
+    if (count == 0) return;
     if (map_count_ > 0) {
         std::memcpy(destination, address_ + offset, static_cast<size_t>(count));
         return;
@@ -221,6 +223,7 @@ void FileMemory::write(const void* source, int32_t offset, int32_t count) {
         throw_error("Не удалось записать данные", kMemTag);
     }
     if (offset + count > size()) resize(offset + count);
+    if (count == 0) return;
     if (map_count_ > 0) {
         // A read-only mapping cannot take the bytes.
         if ((access_ & kGenericWrite) == 0) misuse();

@@ -12,6 +12,8 @@ bool range_within(int32_t offset, int32_t count, int32_t size) {
 
 void MemoryObject::read(void* destination, int32_t offset, int32_t count) {
     if (!range_within(offset, count, size())) throw_error("Не удалось прочитать данные", "MEM");
+    // An empty object may have no address at all.
+    if (count == 0) return;
     const uint8_t* p = lock();
     std::memcpy(destination, p + offset, static_cast<size_t>(count));
     unlock();
@@ -22,6 +24,7 @@ void MemoryObject::write(const void* source, int32_t offset, int32_t count) {
         throw_error("Не удалось записать данные", "MEM");
     }
     if (offset + count > size()) resize(offset + count);
+    if (count == 0) return;
     uint8_t* p = lock();
     std::memcpy(p + offset, source, static_cast<size_t>(count));
     unlock();

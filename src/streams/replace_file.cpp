@@ -1,10 +1,12 @@
 #include "streams/replace_file.h"
 
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "foundation/errors.h"
 
@@ -14,22 +16,58 @@ namespace {
 
 const char* const kCannotOpen = "Не удалось создать/открыть файл:\n\n%s";
 
-// Fails with the open error when something holds the target without sharing or it cannot be
-// opened at all; a missing target is fine.
-void check_replaceable(const std::string& file_name) {
-    if (access(file_name.c_str(), F_OK) != 0) return;
-    FileMemory existing(file_name, kOpenExisting, kGenericRead, 0, kShareNone);
+// As many links as the system itself follows in one path.
+constexpr int kMaxLinks = 40;
+
+std::string folder_of(const std::string& path) {
+    return path.substr(0, path.rfind('/') + 1);
 }
 
-// An empty file with a fresh name in the target's folder, with the permissions a newly created
-// file would get.
-std::string make_temporary_beside(const std::string& file_name) {
-    std::string name = file_name + ".XXXXXX";
-    const int fd = mkstemp(name.data());
-    if (fd < 0) throw_error_with_name(kCannotOpen, file_name, "FMEM");
+// The file the name stands for: a symbolic link is followed to its end, so that the file it
+// points to is replaced and the link stays. The last link may point to a file yet to be made.
+std::string link_target(const std::string& file_name) {
+    std::string name = file_name;
+    std::vector<char> target(PATH_MAX);
+    for (int links = 0; links < kMaxLinks; ++links) {
+        struct stat info {};
+        if (lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+        const ssize_t length = readlink(name.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<size_t>(length) == target.size()) break;
+        const std::string next(target.data(), static_cast<size_t>(length));
+        name = next[0] == '/' ? next : folder_of(name) + next;
+    }
+    throw_error_with_name(kCannotOpen, file_name, "FMEM");
+}
+
+// Fails with the open error when something holds the target without sharing or it cannot be
+// opened at all; a missing target is fine.
+void check_replaceable(const std::string& target, const std::string& file_name) {
+    if (access(target.c_str(), F_OK) != 0) return;
+    try {
+        FileMemory existing(target, kOpenExisting, kGenericRead, 0, kShareNone);
+    } catch (const c_err_s&) {
+        throw_error_with_name(kCannotOpen, file_name, "FMEM");
+    }
+}
+
+// The permissions of the file replaced, or those a newly created file would get.
+mode_t permissions_for(const std::string& target) {
+    struct stat info {};
+    if (stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    return 0666 & ~mask;
+}
+
+// An empty file with a fresh name in the target's folder, with the target's permissions. The
+// name is the target's own, cut so that it stays within the longest name a folder takes.
+std::string make_temporary_beside(const std::string& target, const std::string& file_name) {
+    const std::string folder = folder_of(target);
+    const std::string suffix = ".XXXXXX";
+    std::string name = folder + target.substr(folder.size(), NAME_MAX - suffix.size()) + suffix;
+    const int fd = mkstemp(name.data());
+    if (fd < 0) throw_error_with_name(kCannotOpen, file_name, "FMEM");
+    fchmod(fd, permissions_for(target));
     close(fd);
     return name;
 }
@@ -37,15 +75,16 @@ std::string make_temporary_beside(const std::string& file_name) {
 }  // namespace
 
 void replace_file(const std::string& file_name, const std::function<void(FileMemory&)>& write) {
-    check_replaceable(file_name);
-    const std::string temporary = make_temporary_beside(file_name);
+    const std::string target = link_target(file_name);
+    check_replaceable(target, file_name);
+    const std::string temporary = make_temporary_beside(target, file_name);
     try {
         FileMemory file(temporary, kOpenExisting, kGenericRead | kGenericWrite,
                         kRandomAccess | kArchive, kShareNone);
         write(file);
         file.flush();
         file.close();
-        if (std::rename(temporary.c_str(), file_name.c_str()) != 0) {
+        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
             throw_error_with_name(kCannotOpen, file_name, "FMEM");
         }
     } catch (...) {

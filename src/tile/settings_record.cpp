@@ -62,7 +62,8 @@ SettingsBytes encode_settings(const SettingsRecord& record) {
 std::optional<SettingsRecord> decode_settings(const SettingsBytes& bytes) {
     // Only the text up to the header's first zero is compared.
     const auto* header = reinterpret_cast<const char*>(bytes.data() + kHeader);
-    const std::string_view stored(header, std::find(header, header + kHeaderBytes, '\0') - header);
+    const std::string_view stored(
+        header, static_cast<size_t>(std::find(header, header + kHeaderBytes, '\0') - header));
     if (stored != kSettingsHeader) return std::nullopt;
 
     SettingsRecord r;

@@ -1,16 +1,28 @@
 #include "tile/tile_surfaces.h"
 
+#include <cerrno>
+#include <limits>
+#include <new>
+
 #include "foundation/deferred_error.h"
 #include "foundation/errors.h"
+#include "images/bmp_image.h"
 
 namespace tilomat {
 
 namespace {
 
+const char* const kTileTag = "TILE";
+
+// The bytes of a 24-bit picture, counted beyond 32 bits.
+int64_t picture_bytes(int32_t width, int32_t height) {
+    return ((int64_t{width} * 3 + 3) & ~int64_t{3}) * height;
+}
+
 // Frame 0 of the source at the requested size. A source of that size is blended from its own
 // pixels; any other is scaled (not cropped) once per size.
-Surface& source_pixels(TileSurfaces& t, const TileParameters& p) {
-    Image& source = *t.source_image;
+Surface& source_pixels(TileSurfaces& t, Image& source, const TileParameters& p) {
+    require_tile_fits(p);
     source.SETNUM(0);
     if (source.get_format() != PixelFormat::Rgb24) throw_error("Неверный формат", "IMG");
     const Size wanted{p.W, p.H};
@@ -19,7 +31,9 @@ Surface& source_pixels(TileSurfaces& t, const TileParameters& p) {
         return source;
     }
     if (!t.scaled_source.valid() || t.scaled_size != wanted) {
-        t.scaled_source.reshape(PixelFormat::Rgb24, p.W, p.H);
+        // Forgotten first: a scaling that fails leaves no buffer that passes for another size.
+        t.scaled_size = {};
+        reshape_for_tile(t.scaled_source, wanted);
         t.scaled_source.stretch(0, 0, p.W, p.H, source, 0, 0, -1, -1, true);
         t.scaled_size = wanted;
     }
@@ -28,9 +42,31 @@ Surface& source_pixels(TileSurfaces& t, const TileParameters& p) {
 
 }  // namespace
 
+void require_tile_fits(const TileParameters& p) {
+    constexpr int64_t kLimit = std::numeric_limits<int32_t>::max();
+    const int64_t file_headers = BmpImage::kFileHeaderSize + kDibInfoSize;
+    if (picture_bytes(p.W, p.H) > kLimit ||
+        picture_bytes(p.W - p.X, p.H - p.Y) + file_headers > kLimit) {
+        throw_error("Слишком большая плитка: изображение больше 2 ГБ", kTileTag);
+    }
+}
+
+void reshape_for_tile(MemorySurface& surface, Size size) {
+    const char* const no_memory = "Недостаточно памяти для плитки такого размера";
+    try {
+        surface.reshape(PixelFormat::Rgb24, size.width, size.height);
+    } catch (SystemCode code) {
+        if (code != ENOMEM) throw;
+        throw_error(no_memory, kTileTag);
+    } catch (const std::bad_alloc&) {
+        throw_error(no_memory, kTileTag);
+    }
+}
+
 void TileSurfaces::with_source_rows(
-    const TileParameters& p, const std::function<void(const uint8_t* rows, int32_t stride)>& use) {
-    Surface& pixels = source_pixels(*this, p);
+    Image& source, const TileParameters& p,
+    const std::function<void(const uint8_t* rows, int32_t stride)>& use) {
+    Surface& pixels = source_pixels(*this, source, p);
     int32_t step = 0;
     const Point bottom_left{0, p.H - 1};
     const uint8_t* rows = pixels.lock_pixels(&bottom_left, step);
@@ -40,12 +76,13 @@ void TileSurfaces::with_source_rows(
     error.rethrow();
 }
 
-void TileSurfaces::generate_tile(const TileParameters& p) {
-    tile_surface.reshape(PixelFormat::Rgb24, p.W - p.X, p.H - p.Y);
+void TileSurfaces::generate_tile(Image& source, const TileParameters& p) {
+    require_tile_fits(p);
+    reshape_for_tile(tile_surface, {p.W - p.X, p.H - p.Y});
     uint8_t* tile = tile_surface.lock();
     DeferredError error;
     error.run([&] {
-        with_source_rows(p, [&](const uint8_t* rows, int32_t step) {
+        with_source_rows(source, p, [&](const uint8_t* rows, int32_t step) {
             blend_tile(rows, step, p, tile, stride(PixelFormat::Rgb24, p.W - p.X));
         });
     });

@@ -8,11 +8,10 @@
 
 namespace tilomat {
 
-// The pictures the tile is made from and into: the current source (24-bit on its Surface side),
-// the source scaled to the requested size (kept for the next generation with the same size), and
-// the tile itself.
+// The pictures the tile is made into, from a source whose Surface side is 24-bit: the source
+// scaled to the requested size (kept for the next generation with the same size), and the tile
+// itself.
 struct TileSurfaces {
-    Image* source_image = nullptr;
     MemorySurface scaled_source;
     Size scaled_size;
     MemorySurface tile_surface;
@@ -21,12 +20,20 @@ struct TileSurfaces {
     std::function<void()> repaint_preview;
 
     // Blends the tile of frame 0 of the source for valid parameters and marks it valid.
-    void generate_tile(const TileParameters& p);
+    void generate_tile(Image& source, const TileParameters& p);
     // Hands use the rows the tile is blended from (frame 0 of the source at W x H, scaled and
     // cached as generate_tile does), locked while it runs, for blend_tile or blend_tile_rows:
     // so a tile can be blended straight into the file it is saved to, with no tile kept here.
-    void with_source_rows(const TileParameters& p,
+    void with_source_rows(Image& source, const TileParameters& p,
                           const std::function<void(const uint8_t* rows, int32_t stride)>& use);
 };
+
+// Refuses, in words, parameters whose source area or tile would not fit the 2 GB that a picture
+// in memory and a BMP file can address.
+void require_tile_fits(const TileParameters& p);
+
+// Makes the surface an empty 24-bit picture of the size for the tile's work; memory that cannot
+// be had is the tile's failure, told in words.
+void reshape_for_tile(MemorySurface& surface, Size size);
 
 }  // namespace tilomat

@@ -11,7 +11,9 @@
 
 #include "app/main_dialog.h"
 #include "app/main_dialog_template.h"
+#include "app/startup.h"
 #include "app_test_support.h"
+#include "foundation/error_collector.h"
 #include "support/bmp_bytes.h"
 #include "support/picture_files.h"
 #include "tile/tile_blend.h"
@@ -138,13 +140,104 @@ TEST_F(MainDialog, SavesThroughTheFileDialogWhatTheCommandLineToolMakes) {
 }
 
 TEST_F(MainDialog, AnUnreadableSourceAtStartShowsOnlyInTheStatusLine) {
-    SettingsRecord record;
-    record.source_name = dir.file("gone.bmp");
-    start_app(record);
+    write_file(dir.file("empty.bmp"), "");
+    for (const char* name : {"gone.bmp", "empty.bmp"}) {
+        SettingsRecord record;
+        record.source_name = dir.file(name);
+        start_app(record);
+
+        EXPECT_EQ(item(kSourceStatus), "Не удалось открыть файл...") << name;
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_TRUE(dialog().is_visible());
+        dialog().widget()->close();
+        EXPECT_EQ(run_message_loop(), 0);
+    }
+}
+
+TEST_F(MainDialog, AnEmptyFileTypedAsTheSourceOnlyChangesTheStatusLine) {
+    start_app(with_source());
+    const std::string empty = dir.file("empty.jpg");
+    write_file(empty, "");
+
+    set_edit(kSourceNameEdit, QString::fromStdString(empty));
 
     EXPECT_EQ(item(kSourceStatus), "Не удалось открыть файл...");
+    EXPECT_EQ(item(kTileStatus), "Отсутствует...");
     EXPECT_TRUE(boxes.shown().empty());
-    EXPECT_TRUE(dialog().is_visible());
+}
+
+// The first bytes of a name that does not fit the field are another file's name.
+TEST_F(MainDialog, ANameLongerThanTheFieldHoldsIsNotOpened) {
+    start_app(with_source());
+    const std::string folder = dir.path() + "/";
+    const std::string fits = folder + std::string(255 - folder.size() - 4, 'n') + ".bmp";
+    ASSERT_EQ(fits.size(), 255u);
+    write_file(fits, read_file(source_path));
+    set_edit(kSourceNameEdit, QString::fromStdString(fits));
+    ASSERT_EQ(item(kSourceStatus), "Ширина:  64,  высота:  48");
+
+    set_edit(kSourceNameEdit, QString::fromStdString(fits + "x"));
+
+    EXPECT_EQ(item(kSourceStatus), "Не удалось открыть файл...");
+    EXPECT_EQ(app->source.image(), nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// 30000 x 30000 pixels make a source area of 2.7 GB: no tile, one box that says why, and the
+// dialog opens and is stored as one the user can see, start after start.
+TEST_F(MainDialog, ATileTooLargeIsAnOrdinaryFailure) {
+    SettingsRecord record = with_source();
+    record.size_as_source = 0;
+    record.area_width = 30000;
+    record.area_height = 30000;
+    const Box why{"Ошибка (TILE)", "Слишком большая плитка: изображение больше 2 ГБ"};
+    for (int run = 0; run < 2; ++run) {
+        start_app(run == 0 ? std::optional(record) : std::nullopt);
+
+        EXPECT_EQ(boxes.shown(), std::vector<Box>{why});
+        EXPECT_EQ(item(kTileStatus), "Отсутствует...");
+        EXPECT_FALSE(enabled(kSaveButton));
+        EXPECT_TRUE(dialog().is_visible());
+        const uint32_t shown = WindowState::Enabled | WindowState::Visible;
+        EXPECT_EQ(dialog().get_state() & shown, shown);
+
+        dialog().widget()->close();
+        EXPECT_EQ(run_message_loop(), 0);
+        ASSERT_TRUE(stored_settings().has_value());
+        EXPECT_EQ(stored_settings()->area_width, 30000);
+        EXPECT_EQ(stored_settings()->dialog_state & shown, shown);
+        boxes.report();
+    }
+
+    // Numbers that fit make a tile again.
+    start_app(std::nullopt);
+    set_edit(kWidthEdit, "300");
+    set_edit(kHeightEdit, "200");
+    EXPECT_EQ(item(kTileStatus), tile_status_text(280, 180));
+}
+
+// Whatever ends a start early, the settings stay as they were: the dialog was never shown.
+TEST_F(MainDialog, AStartThatFailsSavesNothing) {
+    SettingsRecord record = with_source();
+    record.size_as_source = 0;
+    record.area_width = 30000;
+    record.area_height = 30000;
+    write_settings(record);
+    const std::string before = settings_bytes();
+    // The box about the tile cannot be shown: an error that escapes the start.
+    int boxes_asked = 0;
+    set_error_presenter([&](const std::string&, const std::string&) {
+        if (++boxes_asked == 1) throw_error("Ошибка при вызове функции окна", "WIN");
+    });
+    app = std::make_unique<Application>(dir.file("tlmat.cfg"));
+
+    EXPECT_EQ(run_program(*app), -1);
+    when_running([this] { app->main_dialog.destroy(); });
+    run_message_loop();
+    app.reset();
+    set_error_presenter([](const std::string&, const std::string&) {});
+
+    EXPECT_EQ(settings_bytes(), before);
 }
 
 // Dialog units follow the font, and every text must still show whole.

@@ -1,4 +1,5 @@
-// Runs the built tilomat as a process: what it says without a display, and its version.
+// Runs the built tilomat as a process: what it says without a display, its version, and a start
+// without /proc.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -42,6 +43,24 @@ TEST(Program, PrintsItsVersionWithoutADisplay) {
 
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, std::string("tilomat ") + kVersion + "\n");
+}
+
+// Without /proc the program cannot find its own folder: it says so and goes on in the current
+// folder, its box waiting for the user, instead of ending at once.
+TEST(Program, WithoutProcItGoesOnInTheCurrentFolder) {
+    TempDir dir;
+    if (std::system("unshare -rm true 2>/dev/null") != 0) GTEST_SKIP() << "no user namespaces";
+    const std::string hidden = "mount -t tmpfs none /proc && exec timeout 3 " +
+                               shell_quoted(TILOMAT_GUI) + " >" + shell_quoted(dir.file("output")) +
+                               " 2>&1";
+    const std::string command = "cd " + shell_quoted(dir.path()) +
+                                " && QT_QPA_PLATFORM=offscreen unshare -rm sh -c " +
+                                shell_quoted(hidden);
+    const int status = std::system(command.c_str());
+
+    ASSERT_TRUE(WIFEXITED(status));
+    // Still running when the time was up.
+    EXPECT_EQ(WEXITSTATUS(status), 124) << read_file(dir.file("output"));
 }
 
 }  // namespace

@@ -128,17 +128,6 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheFileAsItWas) {
         EXPECT_EQ(entry.path().filename().string().find("tlmat.cfg."), std::string::npos);
 }
 
-TEST_F(SettingsFile, AnInstalledCopyKeepsItsSettingsUnderTheConfigurationHome) {
-    setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
-    // A folder that not even the superuser may write into.
-    EXPECT_EQ(settings_file_name("/proc/self/"), dir.file("tilomat/tlmat.cfg"));
-    EXPECT_EQ(settings_file_name(dir.path() + "/"), dir.file("tlmat.cfg"));
-
-    setenv("XDG_CONFIG_HOME", "relative", 1);
-    setenv("HOME", dir.path().c_str(), 1);
-    EXPECT_EQ(settings_file_name("/proc/self/"), dir.file(".config/tilomat/tlmat.cfg"));
-}
-
 TEST_F(SettingsFile, TheConfigurationFolderIsMadeOnTheFirstSave) {
     const std::string nested = dir.file("config/tilomat/tlmat.cfg");
     app = std::make_unique<Application>(nested);

@@ -53,8 +53,8 @@ void exercise(const std::string& name) {
     play(*source.image());
     source.make_tile_source();
     TileSurfaces tile;
-    tile.source_image = source.image();
-    tile.generate_tile({std::max(size.width / 2, 2), std::max(size.height, 2), 1, 1});
+    tile.generate_tile(*source.image(),
+                       {std::max(size.width / 2, 2), std::max(size.height, 2), 1, 1});
 }
 
 }  // namespace

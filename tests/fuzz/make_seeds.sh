@@ -21,6 +21,7 @@ printf '\x01\x02\x00\x00\x00\xff\xff\x00\x00\x06' >"$parts/indexed"
     --reference B "$out/metafile/coded.img"
 "$tool" container "$out/metafile/deeper.mf" --reference A "$out/metafile/nested.mf" \
     --inline V "$parts/rows"
+: >"$out/metafile/empty"
 
 # Codings: width, height and format bytes, then a palette frame that doubles as a mask.
 printf '\x03\x00\x00\x01\x02\x00\x00\x00\x00\x00\xff\xff\x06' >"$out/codings/two-colours"
@@ -29,9 +30,14 @@ printf '\x03\x00\x01\x02\x03\x00\x00\x00\x00\xf8\xe0\x07\x1f\x00\x24\x00' \
 printf '\x09\x01\x02\x93\xd0\x1c\x39\x06\x00\x9f\x00\x00\xba\xdc\x4e\x65\x87' \
     >"$out/codings/mask-commands"
 
-# Loader: BMP, raw and Cinepak AVI and metafile files, each behind its naming byte.
+# Loader: BMP, raw and Cinepak AVI and metafile files, each behind its naming byte, and an
+# empty file under each name.
 "$build/tests/fuzz/make_loader_seeds" "$out/loader"
+printf '\x00' >"$out/loader/empty-avi"
+printf '\x01' >"$out/loader/empty-bmp"
+printf '\x02' >"$out/loader/empty-img"
 
-# Pictures: each file format, from the platform's encoders.
+# Pictures: each file format, from the platform's encoders, and an empty file.
 "$build/tests/fuzz/make_picture_seeds" "$out/pictures"
+: >"$out/pictures/empty"
 rm -r "$parts"

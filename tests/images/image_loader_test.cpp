@@ -111,7 +111,8 @@ TEST_F(LoadImage, DataNoClassAcceptsIsRefused) {
     tools::ContainerWriter no_picture;
     no_picture.add_inline("V", Bytes{1, 2});
     for (const std::string& name :
-         {write("empty.dat", text(no_picture.build())), write("notes.txt", "just some words")}) {
+         {write("empty.dat", text(no_picture.build())), write("notes.txt", "just some words"),
+          write("nothing.bmp", ""), write("nothing.png", "")}) {
         EXPECT_EQ(thrown_by([&] { load_image(resolver, name); }),
                   error("Не удалось установить тип файла:\n\n" + name, "IMGLD"));
     }

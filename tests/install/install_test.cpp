@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/settings_file.h"
+#include "app/settings_location.h"
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
 #include "support/test_support.h"

@@ -113,8 +113,12 @@ TEST(FileMemory, EmptyFileLocksToNullAndReadOnlyMappingsTakeNoWrites) {
     FileMemory empty(dir.file("empty"), kOpenExisting, kGenericRead, 0, 0);
     EXPECT_EQ(empty.lock(), nullptr);
     EXPECT_EQ(empty.map_count(), 1);
+    char byte = 'x';
+    empty.read(&byte, 0, 0);  // from no address
     empty.unlock();
     EXPECT_EQ(empty.map_count(), 0);
+    empty.read(&byte, 0, 0);
+    EXPECT_EQ(byte, 'x');
 
     write_file(dir.file("ro"), "abc");
     FileMemory ro(dir.file("ro"), kOpenExisting, kGenericRead, kSequentialScan, 0);

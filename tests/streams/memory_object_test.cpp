@@ -117,5 +117,25 @@ TEST(MemoryObject, AssignCopiesAndNeverShrinks) {
     EXPECT_EQ(content(backing), "0123456789");
 }
 
+// An object with no bytes, whose lock gives no address, as an empty file's does.
+class NoBytes : public MemoryObject {
+  public:
+    bool valid() const override { return true; }
+    int32_t size() const override { return 0; }
+    void resize(int32_t) override {}
+    uint8_t* lock() override { return nullptr; }
+    uint8_t* pin() override { return nullptr; }
+    void unlock() override {}
+};
+
+TEST(MemoryObject, NoBytesAreReadOrWrittenWithoutAnAddress) {
+    NoBytes empty;
+    char byte = 'x';
+    empty.read(&byte, 0, 0);
+    empty.write(&byte, 0, 0);
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(thrown_by([&] { empty.read(&byte, 0, 1); }), kCannotRead);
+}
+
 }  // namespace
 }  // namespace tilomat

@@ -5,7 +5,7 @@
 
 #include "support/bmp_bytes.h"
 #include "support/test_support.h"
-#include "tile/save_tile.h"
+#include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
 
 namespace tilomat {
@@ -13,9 +13,9 @@ namespace {
 
 using testing::TempDir;
 
-std::string tile_bytes(TileSurfaces& t, const TileParameters& p) {
+std::string tile_bytes(TileSurfaces& t, SourcePicture& source, const TileParameters& p) {
     t.tile_valid = false;
-    t.generate_tile(p);
+    t.generate_tile(*source.image(), p);
     const uint8_t* rows = t.tile_surface.lock();
     std::string bytes(reinterpret_cast<const char*>(rows),
                       static_cast<size_t>(t.tile_surface.size()));
@@ -33,17 +33,16 @@ TEST(SourcePicture, ASourceRewrittenWhileOpenStillGivesItsTile) {
     source.load(path);
     source.make_tile_source();
     TileSurfaces t;
-    t.source_image = source.image();
     const TileParameters own{64, 48, 8, 8}, scaled{32, 24, 4, 4};
-    const std::string before = tile_bytes(t, own);
-    const std::string scaled_before = tile_bytes(t, scaled);
+    const std::string before = tile_bytes(t, source, own);
+    const std::string scaled_before = tile_bytes(t, source, scaled);
 
     ASSERT_EQ(truncate(path.c_str(), 0), 0);
     testing::write_file(path, testing::bmp_bytes({.width = 2, .height = 2}));
-    EXPECT_EQ(tile_bytes(t, own), before);
+    EXPECT_EQ(tile_bytes(t, source, own), before);
     t.scaled_source.free();
-    EXPECT_EQ(tile_bytes(t, scaled), scaled_before);
-    EXPECT_EQ(testing::thrown_by([&] { save_tile(path, t.tile_surface); }),
+    EXPECT_EQ(tile_bytes(t, source, scaled), scaled_before);
+    EXPECT_EQ(testing::thrown_by([&] { write_tile_file(path, t.tile_surface); }),
               testing::error("Не удалось создать/открыть файл:\n\n" + path, "FMEM"));
 }
 

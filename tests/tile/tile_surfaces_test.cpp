@@ -1,7 +1,9 @@
 #include "tile/tile_surfaces.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,12 +24,14 @@ class WatchedSource : public MemorySurface {
         unlock();
     }
     uint8_t* lock() override {
+        if (refuse) throw_error("Не удалось прочитать данные", "MEM");
         ++locks;
         return MemorySurface::lock();
     }
     void SETNUM(int32_t n) override { frames.push_back(n); }
 
     int locks = 0;
+    bool refuse = false;  // its pixels cannot be had
     std::vector<int32_t> frames;
 };
 
@@ -57,13 +61,12 @@ void expect_same_rows(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 TEST(GenerateTile, ASourceOfTheRequestedSizeIsBlendedFromItsOwnPixels) {
     WatchedSource source(40, 30);
     TileSurfaces t;
-    t.source_image = &source;
     t.scaled_source.reshape(Rgb24, 8, 8);  // left from an earlier size
     int repaints = 0;
     t.repaint_preview = [&] { ++repaints; };
 
     const TileParameters p{40, 30, 6, 4};
-    t.generate_tile(p);
+    t.generate_tile(source, p);
     EXPECT_TRUE(t.tile_valid);
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(source.frames, std::vector<int32_t>{0});
@@ -78,9 +81,8 @@ TEST(GenerateTile, ASourceOfTheRequestedSizeIsBlendedFromItsOwnPixels) {
 TEST(GenerateTile, AnotherSizeIsScaledOnceAndReusedWhenOnlyTheOverlapsChange) {
     WatchedSource source(100, 100);
     TileSurfaces t;
-    t.source_image = &source;
     const TileParameters p{200, 50, 10, 5};
-    t.generate_tile(p);
+    t.generate_tile(source, p);
 
     MemorySurface stretched(Rgb24, 200, 50);
     stretched.stretch(0, 0, 200, 50, source, 0, 0, -1, -1, true);
@@ -90,19 +92,82 @@ TEST(GenerateTile, AnotherSizeIsScaledOnceAndReusedWhenOnlyTheOverlapsChange) {
     const int locks = source.locks;
     t.tile_valid = false;
     const TileParameters q{200, 50, 30, 2};
-    t.generate_tile(q);
+    t.generate_tile(source, q);
     EXPECT_EQ(source.locks, locks);  // the scaled copy was used again
     EXPECT_EQ(t.tile_surface.lock_count(), 0);
     EXPECT_EQ(t.scaled_source.lock_count(), 0);
     expect_same_rows(bytes_of(t.tile_surface), expected_tile(stretched, q), 170, 48);
 }
 
+// A scaling that failed leaves a buffer of its own size behind; it must not pass for the last
+// size that was scaled.
+TEST(GenerateTile, AFailedScalingIsNotTakenForTheSizeBefore) {
+    WatchedSource source(100, 100);
+    TileSurfaces t;
+    const TileParameters p{200, 50, 10, 5};
+    t.generate_tile(source, p);
+    t.tile_valid = false;
+    source.refuse = true;
+    EXPECT_EQ(testing::thrown_by([&] {
+                  t.generate_tile(source, {300, 60, 10, 5});
+              }),
+              testing::error("Не удалось прочитать данные", "MEM"));
+    EXPECT_FALSE(t.tile_valid);
+
+    source.refuse = false;
+    t.generate_tile(source, p);
+    MemorySurface stretched(Rgb24, 200, 50);
+    stretched.stretch(0, 0, 200, 50, source, 0, 0, -1, -1, true);
+    EXPECT_EQ(t.scaled_size, (Size{200, 50}));
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(stretched, p), 190, 45);
+}
+
+// Beyond the 2 GB that a picture in memory and a BMP file address, the tile is refused in words.
+TEST(GenerateTile, ATileTooLargeIsRefusedInWords) {
+    WatchedSource source(10, 10);
+    TileSurfaces t;
+    const auto too_large =
+        testing::error("Слишком большая плитка: изображение больше 2 ГБ", "TILE");
+    // The source area too large, and (rows of 12 bytes) a tile whose BMP file's headers tip it.
+    for (const TileParameters& p :
+         {TileParameters{30000, 30000, 20, 20}, TileParameters{26755, 26755, 1, 1},
+          TileParameters{10, 100000000, 2, 2}, TileParameters{4, 178956970, 1, 1}}) {
+        EXPECT_EQ(testing::thrown_by([&] { t.generate_tile(source, p); }), too_large)
+            << p.W << " x " << p.H;
+    }
+    EXPECT_FALSE(t.tile_valid);
+    EXPECT_FALSE(t.tile_surface.valid());
+    for (const TileParameters& p :
+         {TileParameters{26754, 26754, 1, 1}, TileParameters{4, 178956965, 1, 1}}) {
+        EXPECT_NO_THROW(require_tile_fits(p)) << p.W << " x " << p.H;
+    }
+}
+
+// Memory that cannot be had is told in words too; in a process of its own, with its address
+// space limited. (The sanitizers' own allocator cannot run so.)
+#if !defined(__SANITIZE_ADDRESS__)
+int generate_in_little_memory() {
+    WatchedSource source(10, 10);
+    TileSurfaces t;
+    const rlimit limit{512u << 20, 512u << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    const auto thrown = testing::thrown_by([&] {
+        t.generate_tile(source, {20000, 20000, 10, 10});
+    });
+    return thrown == testing::error("Недостаточно памяти для плитки такого размера", "TILE") ? 0
+                                                                                             : 1;
+}
+
+TEST(GenerateTileDeathTest, MemoryThatCannotBeHadIsToldInWords) {
+    EXPECT_EXIT(std::exit(generate_in_little_memory()), ::testing::ExitedWithCode(0), "");
+}
+#endif
+
 TEST(GenerateTile, ASourceThatIsNot24BitIsRefused) {
     MemorySurface words(Rgb565, 10, 10);
     TileSurfaces t;
-    t.source_image = &words;
     EXPECT_EQ(testing::thrown_by([&] {
-                  t.generate_tile({10, 10, 2, 2});
+                  t.generate_tile(words, {10, 10, 2, 2});
               }),
               testing::error("Неверный формат", "IMG"));
     EXPECT_FALSE(t.tile_valid);

@@ -1,4 +1,4 @@
-#include "tile/save_tile.h"
+#include "tile/tile_file.h"
 
 #include <algorithm>
 #include <thread>
@@ -13,6 +13,7 @@
 #include "streams/file_memory.h"
 #include "streams/replace_file.h"
 #include "streams/source_name.h"
+#include "tile/tile_surfaces.h"
 
 namespace tilomat {
 
@@ -58,7 +59,7 @@ void write_bmp(FileMemory& file, Size size, const MakeRows& make) {
 
 }  // namespace
 
-void save_tile(const std::string& file_name, Image& picture) {
+void write_tile_file(const std::string& file_name, Image& picture) {
     if (has_extension(file_name, ".png")) {
         replace_file(file_name, [&](FileMemory& file) { write_png(file, picture); });
         return;
@@ -72,19 +73,22 @@ void save_tile(const std::string& file_name, Image& picture) {
         if (picture.size() < image_size(format, size.width, size.height)) {
             throw_error("Неверный формат", "IMG");
         }
-        save_tile(file_name, size, [&](int32_t first, int32_t end, uint8_t* out, int32_t step) {
-            convert_rows(PixelFormat::Rgb24, out, step, format,
-                         rows + static_cast<ptrdiff_t>(first) * row, row, size.width, end - first);
-        });
+        write_tile_bands(file_name, size,
+                         [&](int32_t first, int32_t end, uint8_t* out, int32_t step) {
+                             convert_rows(PixelFormat::Rgb24, out, step, format,
+                                          rows + static_cast<ptrdiff_t>(first) * row, row,
+                                          size.width, end - first);
+                         });
     });
     error.run([&] { picture.unlock(); });
     error.rethrow();
 }
 
-void save_tile(const std::string& file_name, Size size, const MakeRows& make) {
+void write_tile_bands(const std::string& file_name, Size size, const MakeRows& make) {
     replace_file(file_name, [&](FileMemory& file) {
         if (has_extension(file_name, ".png")) {
-            MemorySurface picture(PixelFormat::Rgb24, size.width, size.height);
+            MemorySurface picture;
+            reshape_for_tile(picture, size);
             make(0, size.height, picture.lock(), stride(PixelFormat::Rgb24, size.width));
             picture.unlock();
             write_png(file, picture);

@@ -1,4 +1,4 @@
-#include "tile/save_tile.h"
+#include "tile/tile_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -39,13 +39,13 @@ void fill(MemorySurface& s) {
     }
 }
 
-TEST(SaveTile, WritesA24BitBmpWithZeroPaddingThatReadsBack) {
+TEST(TileFile, WritesA24BitBmpWithZeroPaddingThatReadsBack) {
     TempDir dir;
     MemorySurface tile(PixelFormat::Rgb24, 5, 3);
     fill(tile);
     const std::string path = dir.file("tile.bmp");
     write_file(path, "an older file of that name");
-    save_tile(path, tile);
+    write_tile_file(path, tile);
 
     const std::string bytes = read_file(path);
     ASSERT_EQ(bytes.size(), 54u + 16u * 3u);
@@ -71,20 +71,20 @@ TEST(SaveTile, WritesA24BitBmpWithZeroPaddingThatReadsBack) {
 // A name ending in ".png", in any letter case, gets a PNG file with exactly the BMP's pixels.
 // A picture made band by band is written as it is made, several rows at a time by several
 // threads: the file is that of the whole picture, padding zeroed.
-TEST(SaveTile, RowsMadeInBandsGiveTheFileOfTheWholePicture) {
+TEST(TileFile, RowsMadeInBandsGiveTheFileOfTheWholePicture) {
     TempDir dir;
     // Rows of 60004 bytes: a few rows per write, in several bands, with a ragged last write.
     MemorySurface picture(PixelFormat::Rgb24, 20001, 70);
     fill(picture);
     const uint8_t* rows = picture.lock();
     const int32_t row = stride(PixelFormat::Rgb24, 20001);
-    save_tile(dir.file("whole.bmp"), picture);
-    save_tile(dir.file("bands.bmp"), {20001, 70},
-              [&](int32_t first, int32_t end, uint8_t* out, int32_t step) {
-                  for (int32_t y = first; y < end; ++y) {
-                      std::memcpy(out + (y - first) * step, rows + y * row, 3 * 20001);
-                  }
-              });
+    write_tile_file(dir.file("whole.bmp"), picture);
+    write_tile_bands(dir.file("bands.bmp"), {20001, 70},
+                     [&](int32_t first, int32_t end, uint8_t* out, int32_t step) {
+                         for (int32_t y = first; y < end; ++y) {
+                             std::memcpy(out + (y - first) * step, rows + y * row, 3 * 20001);
+                         }
+                     });
     const std::string whole = read_file(dir.file("whole.bmp"));
     EXPECT_EQ(whole.size(), 54u + 60004u * 70u);
     EXPECT_EQ(whole.substr(54 + 60003, 1), std::string(1, '\0'));
@@ -93,28 +93,29 @@ TEST(SaveTile, RowsMadeInBandsGiveTheFileOfTheWholePicture) {
     // A band that fails fails the save, and nothing is left behind.
     write_file(dir.file("kept.bmp"), "kept");
     EXPECT_EQ(thrown_by([&] {
-                  save_tile(dir.file("kept.bmp"), {20001, 70},
-                            [&](int32_t first, int32_t, uint8_t*, int32_t) {
-                                if (first >= 40) throw_error("Не удалось записать данные", "MEM");
-                            });
+                  write_tile_bands(dir.file("kept.bmp"), {20001, 70},
+                                   [&](int32_t first, int32_t, uint8_t*, int32_t) {
+                                       if (first >= 40)
+                                           throw_error("Не удалось записать данные", "MEM");
+                                   });
               }),
               error("Не удалось записать данные", "MEM"));
     EXPECT_EQ(read_file(dir.file("kept.bmp")), "kept");
     EXPECT_EQ(files_in(dir.path()), 3u);
 }
 
-TEST(SaveTile, APngNameGetsALosslessPngOfTheSamePixels) {
+TEST(TileFile, APngNameGetsALosslessPngOfTheSamePixels) {
     TempDir dir;
     MemorySurface tile(PixelFormat::Rgb24, 7, 5);
     fill(tile);
-    save_tile(dir.file("tile.bmp"), tile);
+    write_tile_file(dir.file("tile.bmp"), tile);
     FileMemory bmp_file(dir.file("tile.bmp"), kOpenExisting, kGenericRead, 0, 0);
     BmpImage bmp(bmp_file);
     const std::vector<uint8_t> bmp_pixels = testing::bytes_of(bmp);
     for (const char* name : {"tile.png", "TILE.PNG", "Tile.Png"}) {
         const std::string path = dir.file(name);
         write_file(path, "an older file of that name");
-        save_tile(path, tile);
+        write_tile_file(path, tile);
         EXPECT_EQ(read_file(path).substr(0, 8), "\x89PNG\r\n\x1A\n") << name;
         FileMemory png_file(path, kOpenExisting, kGenericRead, 0, 0);
         StillImage png(png_file);
@@ -124,14 +125,14 @@ TEST(SaveTile, APngNameGetsALosslessPngOfTheSamePixels) {
     EXPECT_EQ(files_in(dir.path()), 4u);
 }
 
-TEST(SaveTile, AFileHeldWithoutSharingIsRefusedAndKept) {
+TEST(TileFile, AFileHeldWithoutSharingIsRefusedAndKept) {
     TempDir dir;
     const std::string path = dir.file("source.bmp");
     write_file(path, "the source picture");
     FileMemory source(path, kOpenExisting, kGenericRead, kRandomAccess, kShareNone);
     MemorySurface tile(PixelFormat::Rgb24, 4, 4);
     fill(tile);
-    EXPECT_EQ(thrown_by([&] { save_tile(path, tile); }),
+    EXPECT_EQ(thrown_by([&] { write_tile_file(path, tile); }),
               error("Не удалось создать/открыть файл:\n\n" + path, "FMEM"));
     source.close();
     EXPECT_EQ(read_file(path), "the source picture");
@@ -139,11 +140,52 @@ TEST(SaveTile, AFileHeldWithoutSharingIsRefusedAndKept) {
 
     const std::string folder = dir.file("folder");
     std::filesystem::create_directory(folder);
-    EXPECT_EQ(thrown_by([&] { save_tile(folder, tile); }),
+    EXPECT_EQ(thrown_by([&] { write_tile_file(folder, tile); }),
               error("Не удалось создать/открыть файл:\n\n" + folder, "FMEM"));
     const std::string nowhere = dir.file("missing/tile.bmp");
-    EXPECT_EQ(thrown_by([&] { save_tile(nowhere, tile); }),
+    EXPECT_EQ(thrown_by([&] { write_tile_file(nowhere, tile); }),
               error("Не удалось создать/открыть файл:\n\n" + nowhere, "FMEM"));
+    EXPECT_EQ(files_in(dir.path()), 2u);
+}
+
+// The file a link points to is replaced, not the link, with the permissions it had.
+TEST(TileFile, ALinkKeepsPointingAtTheFileItNamesAndItsPermissionsStay) {
+    TempDir dir;
+    MemorySurface tile(PixelFormat::Rgb24, 4, 4);
+    fill(tile);
+    const std::string real = dir.file("real.bmp"), link = dir.file("link.bmp");
+    write_file(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    std::filesystem::create_symlink("real.bmp", link);
+    // A link to a file not made yet gets it made.
+    const std::string ahead = dir.file("ahead.bmp");
+    std::filesystem::create_symlink(dir.file("made.bmp"), ahead);
+
+    write_tile_file(link, tile);
+    write_tile_file(ahead, tile);
+
+    struct stat info {};
+    for (const std::string& name : {link, ahead}) {
+        ASSERT_EQ(lstat(name.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+    }
+    EXPECT_EQ(read_file(real).size(), 54u + 12u * 4u);
+    EXPECT_EQ(read_file(dir.file("made.bmp")), read_file(real));
+    ASSERT_EQ(stat(real.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(files_in(dir.path()), 4u);
+}
+
+// The temporary name is cut to fit the folder: the longest legal name can be saved.
+TEST(TileFile, ANameOfTheLongestLegalLengthIsSaved) {
+    TempDir dir;
+    MemorySurface tile(PixelFormat::Rgb24, 4, 4);
+    fill(tile);
+    for (const size_t length : {250u, 255u}) {
+        const std::string path = dir.file(std::string(length - 4, 't') + ".bmp");
+        write_tile_file(path, tile);
+        EXPECT_EQ(read_file(path).size(), 54u + 12u * 4u) << length;
+    }
     EXPECT_EQ(files_in(dir.path()), 2u);
 }
 
@@ -154,12 +196,12 @@ int save_on_a_small_disk(const std::string& path, const std::string& dir) {
     setrlimit(RLIMIT_FSIZE, &limit);
     MemorySurface tile(PixelFormat::Rgb24, 100, 100);
     fill(tile);
-    const auto thrown = thrown_by([&] { save_tile(path, tile); });
+    const auto thrown = thrown_by([&] { write_tile_file(path, tile); });
     const bool kept = read_file(path) == "old" && files_in(dir) == 1;
     return thrown == testing::system_code(EFBIG) && kept ? 0 : 1;
 }
 
-TEST(SaveTileDeathTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
+TEST(TileFileDeathTest, AFullDiskFailsTheSaveAndKeepsTheOldFile) {
     TempDir dir;
     const std::string path = dir.file("tile.bmp");
     write_file(path, "old");
