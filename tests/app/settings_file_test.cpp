@@ -128,6 +128,19 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheFileAsItWas) {
         EXPECT_EQ(entry.path().filename().string().find("tlmat.cfg."), std::string::npos);
 }
 
+// A dialog stored hidden cannot be closed by its user: it is always stored shown and enabled.
+TEST_F(SettingsFile, TheDialogIsStoredShownAndEnabled) {
+    SettingsRecord record = with_source();
+    record.dialog_state = WindowState::Exists | WindowState::Enabled;
+    start_app(record);
+    ASSERT_FALSE(dialog().is_visible());
+
+    dialog().dispatch(WindowEvent::SystemCommand, 0);
+
+    const uint32_t shown = WindowState::Enabled | WindowState::Visible;
+    EXPECT_EQ(stored_settings()->dialog_state & shown, shown);
+}
+
 TEST_F(SettingsFile, TheConfigurationFolderIsMadeOnTheFirstSave) {
     const std::string nested = dir.file("config/tilomat/tlmat.cfg");
     app = std::make_unique<Application>(nested);
