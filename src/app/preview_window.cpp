@@ -31,6 +31,8 @@ void open_preview(Application& app) {
     const Rect& r = app.preview_rect;
     preview.create(nullptr, "Tilomat: Просмотр", r.x, r.y, r.width, r.height,
                    kWsPopup | kWsOverlappedWindow, 0);
+    // Stored in an earlier run, perhaps on a screen that is gone.
+    preview.bring_within_reach();
     preview.set_icon(kPreviewIcon);
     preview.add_handler(preview_handler, &app);
     preview.set_state(app.preview_state);

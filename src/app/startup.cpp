@@ -56,6 +56,8 @@ void start(Application& app) {
         dialog.center(nullptr);
     } else {
         dialog.move_to(settings.dialog_x, settings.dialog_y);
+        // Screens change between runs: a dialog stored off them comes back within reach.
+        dialog.bring_within_reach();
     }
     settings.save_path.copy(app.save_path, sizeof app.save_path - 1);
     fill_controls(dialog, settings);

@@ -1,8 +1,11 @@
 #include "display/image_viewer.h"
 
+#include <QMetaObject>
+#include <QWidget>
 #include <algorithm>
 
 #include "foundation/errors.h"
+#include "window/screen_areas.h"
 #include "window/styles.h"
 
 namespace tilomat {
@@ -12,6 +15,15 @@ namespace {
 constexpr int32_t kMargin = 2;
 constexpr int32_t kMinimumExtent = 9;
 constexpr uint32_t kChildStyle = kWsChild | kWsClipSiblings;
+
+constexpr intptr_t kEscapeKey = 0x1B;
+
+// What the window manager's frame adds to the client area; nothing while it has drawn none.
+Size frame_size(const Window& window) {
+    const Rect outer = window.get_window_rect();
+    const Size client = window.get_client_size();
+    return {outer.width - client.width, outer.height - client.height};
+}
 
 void require_window(const Window& window) {
     if (window.widget() == nullptr) throw_error("Использование без инициализации", "IMG_VIEW");
@@ -49,15 +61,36 @@ void ImageViewer::set_image(Image& image) {
     layout();
 }
 
+// A picture larger than the room the screen leaves is shown smaller, so that the whole viewer,
+// frame included, lies inside the screen's available area. A frame that the window manager has
+// not drawn yet is counted when it comes (fit_framed).
 void ImageViewer::fit() {
     require_window(*this);
     image_window_.fit_to_image();
     const Rect picture = image_window_.get_normal_rect();
-    int32_t width = picture.width + 2 * kMargin;
-    int32_t height = picture.height + 2 * kMargin;
-    if (toolbar_.widget() != nullptr) height += toolbar_.get_normal_rect().height;
-    set_client_size(width, height);
+    const int32_t strip = toolbar_.widget() != nullptr ? toolbar_.get_normal_rect().height : 0;
+    const Rect area = primary_available_area();
+    const Size frame = frame_size(*this);
+    frame_awaited_ = frame == Size{};
+    const Size room{area.width - frame.width - 2 * kMargin,
+                    area.height - frame.height - 2 * kMargin - strip};
+    Size shown{picture.width, picture.height};
+    if (shown.width > room.width || shown.height > room.height) shown = fit_into(shown, room);
+    set_client_size(shown.width + 2 * kMargin, shown.height + 2 * kMargin + strip);
     layout();
+}
+
+// Fitted again about its centre now that the frame is known, and kept inside the area.
+void ImageViewer::fit_framed() {
+    const Rect before = get_window_rect();
+    fit();
+    const Size frame = frame_size(*this);
+    const Size client = get_client_size();
+    Rect after{0, 0, client.width + frame.width, client.height + frame.height};
+    after.x = before.x + ((before.width - after.width) >> 1);
+    after.y = before.y + ((before.height - after.height) >> 1);
+    after = moved_inside(after, primary_available_area());
+    if (after.x != before.x || after.y != before.y) move_to(after.x, after.y);
 }
 
 void ImageViewer::layout() {
@@ -103,12 +136,31 @@ void ImageViewer::layout() {
     image_window_.show(true);
 }
 
-int32_t ImageViewer::handler(Window& window, void*, WindowEvent event, intptr_t) {
+int32_t ImageViewer::handler(Window& window, void*, WindowEvent event, intptr_t arg) {
     auto& viewer = static_cast<ImageViewer&>(window);
-    if (event == WindowEvent::Sized) {
-        viewer.layout();
-    } else if (event == WindowEvent::FocusGained && viewer.toolbar_.widget() != nullptr) {
-        viewer.toolbar_.set_focus();
+    switch (event) {
+        case WindowEvent::Sized:
+        case WindowEvent::Moved:
+        case WindowEvent::Shown:
+        case WindowEvent::Paint:
+            // The frame comes without an event of its own: the first event that finds it known
+            // fits the viewer again, once that event is over (a paint pass sizes no window).
+            if (viewer.frame_awaited_ && frame_size(viewer) != Size{}) {
+                viewer.frame_awaited_ = false;
+                QMetaObject::invokeMethod(
+                    viewer.widget(), [&viewer] { viewer.fit_framed(); }, Qt::QueuedConnection);
+            }
+            if (event == WindowEvent::Sized) viewer.layout();
+            break;
+        case WindowEvent::FocusGained:
+            if (viewer.toolbar_.widget() != nullptr) viewer.toolbar_.set_focus();
+            break;
+        case WindowEvent::KeyDown:
+            // Escape closes the viewer, as the close button does.
+            if (arg == kEscapeKey) viewer.destroy();
+            break;
+        default:
+            break;
     }
     return 0;
 }

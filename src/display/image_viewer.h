@@ -22,7 +22,8 @@ class ImageViewer : public Window {
                 int32_t height, uint32_t style, uint32_t ex_style);
     // The caller keeps the image, which must outlive the viewer's use of it.
     void set_image(Image& image);
-    // The client area becomes the picture's size plus the margins and the toolbar.
+    // The client area becomes the picture's size plus the margins and the toolbar, the picture
+    // scaled down where the viewer would not fit in the screen's available area.
     void fit();
     void layout();
 
@@ -31,9 +32,12 @@ class ImageViewer : public Window {
 
   private:
     static int32_t handler(Window& window, void* user_data, WindowEvent event, intptr_t arg);
+    void fit_framed();
 
     ImageWindow image_window_;
     Toolbar toolbar_;
+    // fit ran before the window manager framed the viewer.
+    bool frame_awaited_ = false;
 };
 
 // The main dialog's view command: shows source_image in a viewer titled "Просмотр...", modal

@@ -58,8 +58,9 @@ class ImageWindow : public Window {
     std::unique_ptr<DecodedImage> image_;
     std::atomic<bool> loop_ = false;
     int32_t frame_count_ = 0;
-    Timer timer_;
+    // Declared before the timer, so that it outlives the timer's thread, whose ticks lock it.
     Mutex mutex_;
+    Timer timer_;
 };
 
 }  // namespace tilomat

@@ -57,6 +57,8 @@ Window& Toolbar::button(Button id) {
 }
 
 void Toolbar::create(Window& parent, int32_t x, int32_t y, uint32_t style, uint32_t ex_style) {
+    // The old window's Destroyed detaches the toolbar from its image window.
+    destroy();
     image_window_ = nullptr;
     Window::create(&parent, nullptr, x, y, 1, 1, style & ~kWsVisible, ex_style);
     set_client_size(kWidth, kHeight);

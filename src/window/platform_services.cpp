@@ -1,15 +1,38 @@
 #include "window/platform_services.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSpacerItem>
 
 namespace tilomat {
 
+namespace {
+
+// The width a title bar needs for the caption: the text in bold, as window managers draw
+// captions, beside the window icon and three buttons, each about a title bar high.
+int caption_width(const QString& caption) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    return metrics.horizontalAdvance(caption) + 6 * metrics.height();
+}
+
+}  // namespace
+
+// A box is as wide as its text needs, which may be narrower than its caption; a spacer across
+// the box's grid keeps the caption whole.
 void show_message_box(const std::string& caption, const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
-                    QString::fromStdString(text), QMessageBox::Ok);
+    const QString title = QString::fromStdString(caption);
+    QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(caption_width(title) - margins.left() - margins.right(), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     box.exec();
 }
 

@@ -171,6 +171,10 @@ class Window {
     void move_to(int32_t x, int32_t y);
     // Centres over another window, or over the screen when over is null, kept on the screen.
     void center(const Window* over);
+    // A window whose caption is off every screen, or which shows too little of itself (as a
+    // rectangle stored before the screens changed may), moves into the nearest screen's
+    // available area, frame included once the window manager has framed it. Its size stays.
+    void bring_within_reach();
     // Both may be called from any thread. From another thread they only post a request: the GUI
     // thread finds the widget and its client area when the request arrives, and a window gone by
     // then is left alone. update returns once the window has been painted (a shown window that
@@ -209,10 +213,13 @@ class Window {
     void position(Rect proposal, uint8_t change);
     void apply_track_sizes();
     void resize_outer(Size outer);
+    bool frame_awaited() const;
+    bool reported_size_unchanged(Size outer) const;
     bool fixed_size() const;
     void resize_client(Size outer, QSize extra);
     void place_top_level(const Rect& outer);
     void settle_frame();
+    static Point centred(const Rect& reference, Size own);
     void unbind();
     // A paint pass of the widget is done, or none will come: ends the updates waiting for it.
     void painted();
@@ -224,6 +231,10 @@ class Window {
     // A top-level window gets its frame from the window manager only once it is shown; until
     // then the outer size asked for waits here, and the frame's share comes off when it is known.
     std::optional<Size> awaited_outer_;
+    // The area bring_within_reach moved the window into, and what center centred it over,
+    // before its frame was known.
+    std::optional<Rect> reach_area_;
+    std::optional<Rect> centring_reference_;
 };
 
 }  // namespace tilomat

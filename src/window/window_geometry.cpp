@@ -6,6 +6,7 @@
 
 #include "foundation/wait_interrupt.h"
 #include "window/cross_thread.h"
+#include "window/screen_areas.h"
 #include "window/styles.h"
 #include "window/window.h"
 
@@ -89,12 +90,21 @@ void Window::center(const Window* over) {
     const Rect reference =
         over != nullptr ? over->get_window_rect() : Rect{0, 0, screen.width(), screen.height()};
     const Rect own = get_window_rect();
+    const Point at = centred(reference, {own.width, own.height});
+    set_normal_rect({at.x, at.y, own.width, own.height});
+    // The frame still to come makes the window larger: it is centred again then.
+    if (frame_awaited()) centring_reference_ = reference;
+}
+
+// Where a window of that outer size goes to be centred over the reference, kept on the screen.
+Point Window::centred(const Rect& reference, Size own) {
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     int32_t x = reference.x + ((reference.width - own.width) >> 1);
     int32_t y = reference.y + ((reference.height - own.height) >> 1);
     // A window larger than the screen on an axis is left where the arithmetic puts it.
     if (own.width <= screen.width()) x = std::min(std::max(x, 0), screen.width() - own.width);
     if (own.height <= screen.height()) y = std::min(std::max(y, 0), screen.height() - own.height);
-    set_normal_rect({x, y, own.width, own.height});
+    return {x, y};
 }
 
 // Every change of place or size is proposed to the handlers first, which may alter it.
@@ -105,7 +115,8 @@ void Window::position(Rect proposal, uint8_t change) {
         dispatch(WindowEvent::Sizing, reinterpret_cast<intptr_t>(&proposal));
         apply_track_sizes();
     }
-    if ((change & Resize) != 0) resize_outer({proposal.width, proposal.height});
+    if ((change & Resize) != 0 && !reported_size_unchanged({proposal.width, proposal.height}))
+        resize_outer({proposal.width, proposal.height});
     // A top-level widget's position is that of its frame, as the rectangle's is.
     if ((change & Move) != 0) native()->move(proposal.x, proposal.y);
 }
@@ -120,24 +131,59 @@ void Window::resize_outer(Size outer) {
     QWidget* widget = native();
     const QSize extra = frame_extra(widget);
     resize_client(outer, extra);
-    if (widget->isWindow() && extra.isNull() && !widget->isVisible()) {
+    if (frame_awaited()) {
         awaited_outer_ = outer;
     } else {
         awaited_outer_.reset();
     }
 }
 
+bool Window::frame_awaited() const {
+    const QWidget* widget = native();
+    return widget->isWindow() && frame_extra(widget).isNull() && !widget->isVisible();
+}
+
+// Until the frame comes, the outer size reported is the client size. Given back unchanged (as
+// centring does) it asks for nothing: the client keeps its size when the frame arrives.
+bool Window::reported_size_unchanged(Size outer) const {
+    return frame_awaited() && !awaited_outer_ &&
+           QSize(outer.width, outer.height) == native()->size();
+}
+
 // Called as the window is shown, moved or resized: once the window manager has framed it, the
-// frame's share comes off the client area, so the outer size is the one asked for.
-// A window shown minimised or maximised keeps the size the platform gives it.
+// frame's share comes off the client area, so the outer size is the one asked for, and a window
+// centred or brought within reach is centred or moved inside its area again, frame included.
+// A window shown minimised or maximised keeps the size and place the platform gives it.
 void Window::settle_frame() {
-    if (!awaited_outer_ || widget_ == nullptr || !widget_->isVisible()) return;
+    if (!awaited_outer_ && !reach_area_ && !centring_reference_) return;
+    if (widget_ == nullptr || !widget_->isVisible()) return;
     const QSize extra = frame_extra(widget_);
     if (extra.isNull()) return;
-    const Size outer = *awaited_outer_;
+    const std::optional<Size> outer = awaited_outer_;
+    const std::optional<Rect> area = reach_area_;
+    const std::optional<Rect> reference = centring_reference_;
     awaited_outer_.reset();
+    reach_area_.reset();
+    centring_reference_.reset();
     if (widget_->isMinimized() || widget_->isMaximized()) return;
-    resize_client(outer, extra);
+    if (outer) resize_client(*outer, extra);
+    const Rect framed = to_rect(widget_->frameGeometry());
+    Point at{framed.x, framed.y};
+    if (reference) at = centred(*reference, {framed.width, framed.height});
+    if (area) {
+        const Rect inside = moved_inside({at.x, at.y, framed.width, framed.height}, *area);
+        at = {inside.x, inside.y};
+    }
+    if (at != Point{framed.x, framed.y}) widget_->move(at.x, at.y);
+}
+
+void Window::bring_within_reach() {
+    const Rect outer = get_window_rect();
+    const std::optional<Rect> area = area_to_reach(outer, available_areas());
+    if (!area) return;
+    const Rect inside = moved_inside(outer, *area);
+    move_to(inside.x, inside.y);
+    if (frame_awaited()) reach_area_ = area;
 }
 
 // A top-level window with a caption but no sizing frame has the size the program gives it and

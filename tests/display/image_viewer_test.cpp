@@ -1,8 +1,11 @@
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
 
 #include "display/image_viewer.h"
 #include "display_test_support.h"
@@ -145,6 +148,74 @@ TEST_F(ImageViewerTest, ViewSourceRunsModallyAndLeavesTheSourceOpen) {
     EXPECT_TRUE(dialog.is_enabled());
     EXPECT_EQ(top_level_titled(QString::fromUtf8("Просмотр...")), nullptr);
     EXPECT_EQ(source.image().frame_count(), 4);
+}
+
+struct LargeCase {
+    Size picture;
+    int32_t frames;
+};
+
+class LargePicture : public ImageViewerTest, public ::testing::WithParamInterface<LargeCase> {};
+
+// Larger than the screen: the whole viewer, frame included, lies inside the screen's available
+// area, and the picture is shown smaller with its proportions kept.
+TEST_P(LargePicture, TheViewerLiesInsideTheScreenAndShowsTheWholePicture) {
+    const LargeCase& c = GetParam();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const Size picture{area.width() * c.picture.width / 100,
+                       area.height() * c.picture.height / 100};
+    Source source(picture.width, picture.height, c.frames);
+    Window dialog;
+    dialog.create(nullptr, "диалог", 0, 0, 200, 100, kWsPopup | kWsVisible, 0);
+    QRect outer;
+    Rect shown;
+    when_running([&] {
+        QWidget* viewer = top_level_titled(QString::fromUtf8("Просмотр..."));
+        if (viewer == nullptr) return post_quit(0);
+        // The frame comes with the showing, where there is one; the viewer fits itself to it.
+        eventually([&] { return viewer->frameGeometry() != viewer->geometry(); });
+        QCoreApplication::processEvents();
+        outer = viewer->frameGeometry();
+        const QRect picture_area = viewer->findChildren<QWidget*>().front()->geometry();
+        shown = {picture_area.x(), picture_area.y(), picture_area.width(), picture_area.height()};
+        viewer->close();
+    });
+
+    view_source(dialog, source.image());
+
+    EXPECT_TRUE(area.contains(outer)) << "viewer at " << outer.x() << ", " << outer.y() << ", "
+                                      << outer.width() << " x " << outer.height();
+    EXPECT_LT(shown.width, picture.width);
+    EXPECT_LT(shown.height, picture.height);
+    // Proportions kept, to the pixel the truncation loses.
+    EXPECT_LE(
+        std::abs(int64_t{shown.width} * picture.height - int64_t{shown.height} * picture.width),
+        std::max(picture.width, picture.height));
+}
+
+// Sizes in hundredths of the available area.
+INSTANTIATE_TEST_SUITE_P(Pictures, LargePicture,
+                         ::testing::Values(LargeCase{{150, 150}, 1}, LargeCase{{250, 40}, 3},
+                                           LargeCase{{40, 250}, 1}, LargeCase{{100, 100}, 2}));
+
+TEST_F(ImageViewerTest, EscapeClosesTheViewer) {
+    Source source(16, 16, 4);
+    Window dialog;
+    dialog.create(nullptr, "диалог", 0, 0, 200, 100, kWsPopup | kWsVisible, 0);
+    bool closed = false;
+    when_running([&] {
+        QWidget* viewer = top_level_titled(QString::fromUtf8("Просмотр..."));
+        if (viewer == nullptr) return post_quit(0);
+        // The focus is on the toolbar's play button, as the viewer passes it on.
+        QWidget* focused = viewer->focusWidget() != nullptr ? viewer->focusWidget() : viewer;
+        QTest::keyClick(focused, Qt::Key_Escape);
+        closed = top_level_titled(QString::fromUtf8("Просмотр...")) == nullptr;
+        if (!closed) viewer->close();
+    });
+
+    view_source(dialog, source.image());
+
+    EXPECT_TRUE(closed);
 }
 
 }  // namespace

@@ -18,10 +18,12 @@ class ImageWindowTest : public GuiTest {
         image_window.create(parent, 0, 0, 40, 40, kWsChild | kWsVisible, 0);
     }
 
-    // Frames as the GUI thread reads them while the timer plays, each change once, until count.
-    std::vector<int32_t> frames_seen(size_t count) {
+    // Frames as the GUI thread reads them while the timer plays, each change from the frame
+    // playback started on once, until count. The start is read before play: the first tick
+    // comes as soon as the timer runs.
+    std::vector<int32_t> frames_seen(int32_t start, size_t count) {
         std::vector<int32_t> seen;
-        int32_t last = image_window.frame_number();
+        int32_t last = start;
         while (seen.size() < count) {
             QCoreApplication::processEvents();
             const int32_t now = image_window.frame_number();
@@ -55,8 +57,9 @@ TEST_F(ImageWindowTest, WithLoopTheFrameAfterTheLastIsTheFirst) {
     image_window.set_loop(true);
     image_window.go_to_frame(2);
 
+    const int32_t start = image_window.frame_number();
     image_window.play();
-    const std::vector<int32_t> seen = frames_seen(2);
+    const std::vector<int32_t> seen = frames_seen(start, 2);
     image_window.pause();
 
     EXPECT_THAT(seen, ElementsAre(3, 0));
@@ -110,8 +113,9 @@ TEST_F(ImageWindowTest, DestroyingThePlayingWindowStopsItsTimerFirst) {
     image_window.set_image(&source.image());
     image_window.set_loop(true);
     Probe& probe = add_probe(image_window);
+    const int32_t start = image_window.frame_number();
     image_window.play();
-    frames_seen(2);
+    frames_seen(start, 2);
 
     parent.destroy();
 

@@ -60,11 +60,13 @@ TEST(TimerState, ResumeBeforeInitIsRefused) {
 }
 
 // Records each call as (time, ticks); the handler spends the time it is told, then parks the
-// timer after the last call it is given.
+// timer after the last call it is given. The calls are the timer thread's until it stops; the
+// test thread follows their number.
 struct Schedule {
     FakeClock& clock;
     std::vector<int64_t> durations;
     std::vector<std::pair<int64_t, int32_t>> calls;
+    std::atomic<size_t> made = 0;
 
     static void handler(Timer& timer, int32_t ticks, void* data) {
         auto& schedule = *static_cast<Schedule*>(data);
@@ -72,6 +74,7 @@ struct Schedule {
         const size_t n = schedule.calls.size();
         if (n <= schedule.durations.size()) schedule.clock.advance(schedule.durations[n - 1]);
         if (n == schedule.durations.size()) timer.request_pause();
+        schedule.made = n;
     }
 };
 
@@ -79,12 +82,12 @@ std::vector<std::pair<int64_t, int32_t>> run_schedule(bool catch_up,
                                                       std::vector<int64_t> durations) {
     FakeClock clock;
     Timer timer(clock);
-    Schedule schedule{clock, std::move(durations), {}};
+    Schedule schedule{clock, std::move(durations), {}, 0};
     timer.init(65'536'000 / 40, catch_up);  // a 40 ms period
     timer.add_handler(Schedule::handler, &schedule);
     timer.resume();
     // Returns once the handler has parked the timer after its last call.
-    while (!timer.paused() || schedule.calls.size() < schedule.durations.size())
+    while (!timer.paused() || schedule.made < schedule.durations.size())
         std::this_thread::yield();
     timer.stop();
     return schedule.calls;

@@ -94,6 +94,21 @@ TEST_F(ToolbarTest, WithoutAnImageSixButtonsAreDisabledAndNothingIsChecked) {
         EXPECT_EQ(check(id), 0) << id;
 }
 
+// Made again, the toolbar lets go of the image window it drove: that window's later events,
+// its destruction among them, reach the toolbar no more.
+TEST_F(ToolbarTest, CreatingAgainDetachesTheImageWindowItDrove) {
+    ImageWindow other;
+    other.create(parent, 50, 0, 40, 40, kWsChild | kWsVisible, 0);
+    Source source(8, 8, 5);
+    other.set_image(&source.image());
+
+    toolbar.create(parent, 0, 60, kWsChild | kWsVisible, 0);
+    toolbar.set_image_window(&other);
+    image_window.destroy();
+
+    EXPECT_TRUE(toolbar.button(B::First).is_enabled());
+}
+
 TEST_F(ToolbarTest, TabMovesForwardAlongTheStripSkippingDisabledButtons) {
     Source source(8, 8, 5);
     image_window.set_image(&source.image());

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <string>
@@ -258,7 +259,8 @@ TEST_F(Dialog, TabVisitsTheTabStopsInTemplateOrder) {
 TEST_F(Dialog, CreatingAgainReplacesTheDialogInTheRegistry) {
     Window other;
     other.create_dialog(nullptr, kDialog);
-    QWidget* first = dialog.widget();
+    // Weak: a freed widget's address may be handed out again, to the new dialog.
+    const QPointer<QWidget> first = dialog.widget();
 
     dialog.create_dialog(nullptr, kDialog);
 
@@ -267,7 +269,7 @@ TEST_F(Dialog, CreatingAgainReplacesTheDialogInTheRegistry) {
         registered.push_back(node->key);
     }
     EXPECT_THAT(registered, ElementsAre(dialog.widget(), other.widget()));
-    EXPECT_NE(dialog.widget(), first);
+    EXPECT_TRUE(first.isNull());
     other.destroy();
     dialog.destroy();
     EXPECT_EQ(dialog_registry().newest(), nullptr);

@@ -45,6 +45,28 @@ TEST_F(PlatformServices, ErrorsReachTheUserAsModalCriticalBoxes) {
     EXPECT_EQ(seen[0].modality, Qt::ApplicationModal);
 }
 
+// The box's text is short, its caption long: the box is wide enough for the caption, drawn in
+// bold as title bars draw it, beside the title bar's buttons.
+TEST_F(PlatformServices, TheBoxIsWideEnoughForItsWholeCaption) {
+    const QString caption = QString::fromUtf8("Системная ошибка ... 12 шт");
+    int width = 0;
+    when_running([&width] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible()) continue;
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+
+    show_message_box(caption.toStdString(), "Bad address");
+
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    EXPECT_GE(width, metrics.horizontalAdvance(caption) + 4 * metrics.height());
+}
+
 struct DepthCase {
     int depth;
     PixelFormat format;

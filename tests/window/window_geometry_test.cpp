@@ -107,6 +107,47 @@ TEST_F(WindowGeometry, SizesAskedForBeforeTheFrameIsKnownHoldOnceItIs) {
     EXPECT_EQ(client.get_client_size(), (Size{120, 80}));
 }
 
+// Centring gives the window's own size back: before the frame is known that is the client size,
+// which the client keeps when the frame comes.
+TEST_F(WindowGeometry, CentringBeforeTheFrameIsKnownKeepsTheClientSize) {
+    Window window;
+    window.create(nullptr, nullptr, 0, 0, 50, 50, kWsPopup | kWsCaption | kWsSysMenu, 0);
+    window.set_client_size(240, 130);
+
+    window.center(nullptr);
+    window.show(true);
+
+    eventually([&] { return window.get_window_rect().width != 240; });
+    EXPECT_EQ(window.get_client_size(), (Size{240, 130}));
+}
+
+QRect available() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// Off the screen, it comes back inside the available area, frame included once there is one;
+// on the screen, it stays exactly where it is.
+TEST_F(WindowGeometry, WindowsOutOfReachComeBackInsideTheAvailableArea) {
+    const uint32_t style = kWsPopup | kWsOverlappedWindow;
+    Window off;
+    off.create(nullptr, nullptr, available().right() + 5000, available().bottom() + 3000, 300, 200,
+               style, 0);
+    Window on;
+    on.create(nullptr, nullptr, 30, 40, 300, 200, style, 0);
+
+    off.bring_within_reach();
+    on.bring_within_reach();
+    off.show(true);
+    on.show(true);
+
+    eventually(
+        [&] { return off.get_window_rect().width == 300 && off.get_client_size().width != 300; });
+    const Rect placed = off.get_window_rect();
+    EXPECT_EQ(placed,
+              (Rect{available().right() + 1 - 300, available().bottom() + 1 - 200, 300, 200}));
+    EXPECT_EQ(on.get_window_rect(), (Rect{30, 40, 300, 200}));
+}
+
 // Only a window with a sizing frame may be sized by the user; the program sizes any.
 TEST_F(WindowGeometry, WithoutASizingFrameTheUserCannotSizeTheWindow) {
     Window fixed;
