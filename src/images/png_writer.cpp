@@ -136,44 +136,56 @@ void filter_rows(PngScratch& s, const uint8_t* top, int32_t row_step, int32_t wi
     }
 }
 
-// Appends a chunk's checksum: over its type and data, which end at the file's end.
-void close_chunk(PngScratch& s, size_t type_at) {
-    const size_t end = s.file.size();
-    s.file.resize(end + 4);
-    store_be32(&s.file[end], ld::libdeflate_crc32(0, &s.file[type_at], end - type_at));
-}
+// The file is put together in place, at a cursor: a buffer that only grows is never cleared.
+struct FileCursor {
+    uint8_t* file;
+    size_t at = 0;
 
-void begin_chunk(PngScratch& s, const char* type, size_t length, size_t& type_at) {
-    const size_t at = s.file.size();
-    s.file.resize(at + 8 + length);
-    store_be32(&s.file[at], static_cast<uint32_t>(length));
-    std::memcpy(&s.file[at + 4], type, 4);
-    type_at = at + 4;
-}
+    void put(const void* bytes, size_t length) {
+        std::memcpy(file + at, bytes, length);
+        at += length;
+    }
+    void put_be32(uint32_t v) {
+        store_be32(file + at, v);
+        at += 4;
+    }
+    // A chunk's length and type; its data follow.
+    size_t begin_chunk(const char* type, size_t length) {
+        put_be32(static_cast<uint32_t>(length));
+        put(type, 4);
+        return at - 4;
+    }
+    // The chunk's checksum, over its type and data.
+    void close_chunk(size_t type_at) {
+        put_be32(ld::libdeflate_crc32(0, file + type_at, at - type_at));
+    }
+};
 
 // Signature, header (8 bits per channel, colour type 2: red, green, blue; no interlace), the
-// rows in one data chunk, end.
-void make_file(PngScratch& s, int32_t width, int32_t height) {
-    s.file.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
-    size_t type_at = 0;
-    begin_chunk(s, "IHDR", 13, type_at);
-    uint8_t* header = &s.file[type_at + 4];
-    store_be32(header, static_cast<uint32_t>(width));
-    store_be32(header + 4, static_cast<uint32_t>(height));
-    const uint8_t rest[5] = {8, 2, 0, 0, 0};
-    std::memcpy(header + 8, rest, sizeof rest);
-    close_chunk(s, type_at);
+// rows in one data chunk, end. Returns the file's length.
+size_t make_file(PngScratch& s, int32_t width, int32_t height) {
     const size_t bound = ld::libdeflate_zlib_compress_bound(s.compressor, s.filtered.size());
     if (bound > UINT32_MAX / 2) throw_system_code(ENOMEM);
-    begin_chunk(s, "IDAT", bound, type_at);
-    const size_t packed = ld::libdeflate_zlib_compress(
-        s.compressor, s.filtered.data(), s.filtered.size(), &s.file[type_at + 4], bound);
+    const size_t most = 8 + (12 + 13) + (12 + bound) + 12;
+    if (s.file.size() < most) s.file.resize(most);
+    FileCursor f{s.file.data()};
+    f.put("\x89PNG\r\n\x1A\n", 8);
+    size_t type_at = f.begin_chunk("IHDR", 13);
+    f.put_be32(static_cast<uint32_t>(width));
+    f.put_be32(static_cast<uint32_t>(height));
+    const uint8_t rest[5] = {8, 2, 0, 0, 0};
+    f.put(rest, sizeof rest);
+    f.close_chunk(type_at);
+    const size_t length_at = f.at;
+    type_at = f.begin_chunk("IDAT", 0);
+    const size_t packed = ld::libdeflate_zlib_compress(s.compressor, s.filtered.data(),
+                                                       s.filtered.size(), f.file + f.at, bound);
     if (packed == 0) cannot_write();
-    s.file.resize(type_at + 4 + packed);
-    store_be32(&s.file[type_at - 4], static_cast<uint32_t>(packed));
-    close_chunk(s, type_at);
-    begin_chunk(s, "IEND", 0, type_at);
-    close_chunk(s, type_at);
+    store_be32(f.file + length_at, static_cast<uint32_t>(packed));
+    f.at += packed;
+    f.close_chunk(type_at);
+    f.close_chunk(f.begin_chunk("IEND", 0));
+    return f.at;
 }
 
 }  // namespace
@@ -187,6 +199,7 @@ void write_png(MemoryObject& target, Surface& picture) {
         return;
     }
     thread_local PngScratch s;
+    int32_t length = 0;
     try {
         if (s.compressor == nullptr) s.compressor = ld::libdeflate_alloc_compressor(kLevel);
         if (s.compressor == nullptr) throw std::bad_alloc();
@@ -195,12 +208,11 @@ void write_png(MemoryObject& target, Surface& picture) {
         const uint8_t* const top = picture.lock_pixels(nullptr, row_step);
         filter_rows(s, top, row_step, size.width, size.height);
         picture.unlock_pixels({0, 0, size.width, size.height});
-        make_file(s, size.width, size.height);
+        length = static_cast<int32_t>(make_file(s, size.width, size.height));
     } catch (const std::bad_alloc&) {
         s.trim();
         throw_system_code(ENOMEM);
     }
-    const auto length = static_cast<int32_t>(s.file.size());
     DeferredError error;
     error.run([&] {
         target.resize(length);
