@@ -6,6 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/tile_job.h"
 #include "foundation/error_collector.h"
+#include "streams/global_memory.h"
 #include "version.h"
 
 namespace tilomat {
@@ -39,7 +40,9 @@ int run(int argc, const char* const* argv) {
         std::cout << "tilomat-cli " << kVersion << '\n';
         return 0;
     }
-    return parse.options->output_dir ? run_batch(*parse.options) : run_single(*parse.options);
+    if (!parse.options->output_dir) return run_single(*parse.options);
+    reuse_freed_blocks();
+    return run_batch(*parse.options);
 }
 
 }  // namespace

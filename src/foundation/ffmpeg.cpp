@@ -1,7 +1,5 @@
 #include "foundation/ffmpeg.h"
 
-#include <dlfcn.h>
-
 extern "C" {
 #include <libavcodec/version.h>
 #include <libavformat/version.h>
@@ -9,7 +7,7 @@ extern "C" {
 #include <libswscale/version.h>
 }
 
-#include "foundation/errors.h"
+#include "foundation/shared_library.h"
 
 namespace tilomat {
 
@@ -17,23 +15,7 @@ namespace {
 
 #define TILOMAT_SONAME(name, major) "lib" #name ".so." AV_STRINGIFY(major)
 
-[[noreturn]] void cannot_load(const char* library) {
-    throw_error_with_name("Не удалось загрузить библиотеку:\n\n%s", library, "FFMPEG");
-}
-
-// A library stays loaded for the rest of the process: its functions are used until exit.
-void* open_library(const char* library) {
-    void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) cannot_load(library);
-    return handle;
-}
-
-template <typename Pointer>
-void look_up(void* handle, const char* library, const char* name, Pointer& pointer) {
-    void* address = dlsym(handle, name);
-    if (address == nullptr) cannot_load(library);
-    pointer = reinterpret_cast<Pointer>(address);
-}
+const char* const kTag = "FFMPEG";
 
 }  // namespace
 
@@ -51,13 +33,13 @@ FfmpegFunctions load_ffmpeg(const FfmpegLibraryNames& names) {
         void* avcodec;
         void* avformat;
     } handles{};
-    handles.avutil = open_library(names.avutil);
-    handles.swscale = open_library(names.swscale);
-    handles.avcodec = open_library(names.avcodec);
-    handles.avformat = open_library(names.avformat);
+    handles.avutil = open_library(names.avutil, kTag);
+    handles.swscale = open_library(names.swscale, kTag);
+    handles.avcodec = open_library(names.avcodec, kTag);
+    handles.avformat = open_library(names.avformat, kTag);
     FfmpegFunctions functions;
 #define TILOMAT_FFMPEG_LOOK_UP(library, name) \
-    look_up(handles.library, names.library, #name, functions.name);
+    look_up(handles.library, names.library, #name, kTag, functions.name);
     TILOMAT_FFMPEG_FUNCTIONS(TILOMAT_FFMPEG_LOOK_UP)
 #undef TILOMAT_FFMPEG_LOOK_UP
     // FFmpeg's own log stays quiet: failures are reported as our own errors.

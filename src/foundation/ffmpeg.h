@@ -22,6 +22,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "foundation/shared_library.h"
+
 #define TILOMAT_FFMPEG_FUNCTIONS(X)               \
     X(avutil, av_dict_get)                        \
     X(avutil, av_frame_alloc)                     \
@@ -93,23 +95,15 @@ FfmpegFunctions load_ffmpeg(const FfmpegLibraryNames& names);
 // The functions of kFfmpegLibraries, loaded on the first call.
 const FfmpegFunctions& ffmpeg();
 
-// ff::name(arguments) calls FFmpeg's name through the loaded table. Each ff::name has the
-// function's own parameter types, so arguments convert as in a direct call.
-template <auto Member, typename Function>
-struct FfmpegCall;
-
-template <auto Member, typename Result, typename... Parameters>
-struct FfmpegCall<Member, Result (*)(Parameters...)> {
-    static Result call(Parameters... parameters) { return (ffmpeg().*Member)(parameters...); }
-};
-
-// FFmpeg's allocation attributes (malloc, alloc_size) do not survive as template arguments; the
+// ff::name(arguments) calls FFmpeg's name through the loaded table. FFmpeg's allocation
+// attributes (malloc, alloc_size) do not survive as template arguments; the
 // calls need none of them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wignored-attributes"
 namespace ff {
 #define TILOMAT_FFMPEG_FORWARD(library, name) \
-    inline constexpr auto name = &FfmpegCall<&FfmpegFunctions::name, decltype(&::name)>::call;
+    inline constexpr auto name =              \
+        &LibraryCall<&ffmpeg, &FfmpegFunctions::name, decltype(&::name)>::call;
 TILOMAT_FFMPEG_FUNCTIONS(TILOMAT_FFMPEG_FORWARD)
 #undef TILOMAT_FFMPEG_FORWARD
 }  // namespace ff

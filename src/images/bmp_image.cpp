@@ -29,11 +29,26 @@ struct BmpLayout {
     int32_t width, height, pixel_bytes, pixel_offset;
 };
 
+// The 16-bit files read in place: 5-5-5 without masks, or masks of 5-5-5 or 5-6-5. Other masks
+// (4-4-4, 8-8-0, ...) would show wrong colours as either, and go to the picture decoders.
+bool in_place_16_bits(const DibHeader& info) {
+    if (info.biCompression == 0) return true;
+    if (info.biCompression != kBiBitfields || info.blue_mask != 0x001F) return false;
+    return (info.red_mask == 0x7C00 && info.green_mask == 0x03E0) ||
+           (info.red_mask == 0xF800 && info.green_mask == 0x07E0);
+}
+
 BmpLayout read_layout(const uint8_t* file, int32_t file_size) {
     if (file[0] != 'B' || file[1] != 'M') bad_file();
     DibHeader info;
     std::memcpy(&info, file + BmpImage::kFileHeaderSize, sizeof info);
-    if (info.biPlanes != 1 || info.biWidth < 1 || info.biHeight < 1) bad_file();
+    // OS/2's 12-byte header lays the fields out differently: such files go to the picture
+    // decoders, as do top-down rows (a negative height).
+    if (info.biSize < uint32_t{kDibInfoSize} || info.biPlanes != 1 || info.biWidth < 1 ||
+        info.biHeight < 1) {
+        bad_file();
+    }
+    if (info.biBitCount == 16 && !in_place_16_bits(info)) bad_file();
     BmpLayout layout{format_of_dib_header(info), info.biWidth, info.biHeight, 0, 0};
     try {
         layout.pixel_bytes = image_size(layout.format, layout.width, layout.height);

@@ -23,11 +23,15 @@ std::unique_ptr<Image> try_as(MemoryObject& data) {
     }
 }
 
-bool starts_still_picture(MemoryObject& data) {
+// What the first bytes say the data is.
+enum class Head { Other, Bmp, StillPicture };
+
+Head head_of(MemoryObject& data) {
     uint8_t head[kStillPictureHeadSize];
     const int32_t size = std::min(data.size(), kStillPictureHeadSize);
     data.read(head, 0, size);
-    return is_still_picture(head, size);
+    if (is_bmp_file(head, size)) return Head::Bmp;
+    return is_still_picture(head, size) ? Head::StillPicture : Head::Other;
 }
 
 }  // namespace
@@ -45,10 +49,22 @@ LoadedSource load_image(UrlResolver& resolver, const std::string& name) {
     loaded.data = resolver.resolve(name);
     loaded.image = try_as<MetafileImage>(*loaded.data);
     if (!loaded.image) loaded.image = try_as<BmpImage>(*loaded.data);
-    // A picture file recognised by its first bytes is read as one: when it cannot be, why is
-    // worth telling.
-    if (!loaded.image && starts_still_picture(*loaded.data)) {
-        loaded.image = std::make_unique<StillImage>(*loaded.data);
+    if (!loaded.image) {
+        switch (head_of(*loaded.data)) {
+            // A BMP file of a kind that BmpImage does not read in place (palettes, run lengths,
+            // 32 bits, ...) goes to the picture decoders; one that neither reads is of no type
+            // known here.
+            case Head::Bmp:
+                loaded.image = try_as<StillImage>(*loaded.data);
+                break;
+            // A picture file recognised by its first bytes is read as one: when it cannot be,
+            // why is worth telling.
+            case Head::StillPicture:
+                loaded.image = std::make_unique<StillImage>(*loaded.data);
+                break;
+            case Head::Other:
+                break;
+        }
     }
     if (!loaded.image) {
         loaded.data.reset();

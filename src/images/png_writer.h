@@ -5,8 +5,9 @@
 
 namespace tilomat {
 
-// Makes the target a lossless 24-bit PNG file of the picture, through the FFmpeg libraries' PNG
-// encoder. The target (an open file, an allocated block) ends up exactly as long as the file.
+// Makes the target a lossless 24-bit PNG file of the picture: rows filtered as PNG allows, the
+// filter of each row chosen by the usual rule, then compressed by libdeflate. The target (an open
+// file, an allocated block) ends up exactly as long as the file.
 void write_png(MemoryObject& target, Surface& picture);
 
 }  // namespace tilomat

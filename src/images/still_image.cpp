@@ -8,6 +8,8 @@
 
 #include "foundation/errors.h"
 #include "foundation/ffmpeg.h"
+#include "images/jpeg_decoder.h"
+#include "images/upright_rows.h"
 #include "raster/pixel_format.h"
 #include "streams/little_endian.h"
 
@@ -59,6 +61,7 @@ AVCodecID pnm_codec(const uint8_t* b, int32_t size) {
 }
 
 AVCodecID codec_of(const uint8_t* b, int32_t size) {
+    if (is_bmp_file(b, size)) return AV_CODEC_ID_BMP;
     if (begins_with(b, size, "\x89PNG\r\n\x1A\n", 8)) return AV_CODEC_ID_PNG;
     if (begins_with(b, size, "\xFF\xD8\xFF", 3)) return AV_CODEC_ID_MJPEG;
     if (begins_with(b, size, "RIFF", 4) && size >= 12 && std::memcmp(b + 8, "WEBP", 4) == 0) {
@@ -73,6 +76,12 @@ AVCodecID codec_of(const uint8_t* b, int32_t size) {
     const AVCodecID pnm = pnm_codec(b, size);
     if (pnm != AV_CODEC_ID_NONE) return pnm;
     return is_tga(b, size) ? AV_CODEC_ID_TARGA : AV_CODEC_ID_NONE;
+}
+
+// PNG chunks carry checksums, which FFmpeg's decoder skips unless told: a damaged file is refused
+// rather than shown with whatever the damage made of it.
+void check_checksums(AVCodecContext* context) {
+    context->err_recognition |= AV_EF_CRCCHECK;
 }
 
 // The FFmpeg objects of one decode, freed on every way out.
@@ -105,6 +114,7 @@ void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64
     if (!d.context || !d.packet || !d.frame) throw_system_code(ENOMEM);
     d.context->max_pixels = most_pixels;
     d.context->thread_count = 1;  // one picture: nothing for frame threads to share
+    check_checksums(d.context);
     if (ff::avcodec_open2(d.context, codec, nullptr) < 0) bad_picture();
     // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
     if (ff::av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
@@ -122,23 +132,13 @@ void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64
     }
 }
 
-// How the stored rows are turned to show the picture upright, from the EXIF orientation
-// (1 to 8) that the decoder leaves in the frame's metadata. A shown pixel (x, y) comes from the
-// stored (u, v) with u = x, v = y, or swapped, and then mirrored as flagged.
-struct Orientation {
-    bool swap = false, mirror_x = false, mirror_y = false;
-};
-
+// The EXIF orientation (1 to 8) that a decoder leaves in the frame's metadata.
 Orientation orientation_of(const AVFrame* frame) {
     const AVDictionaryEntry* entry = ff::av_dict_get(frame->metadata, "Orientation", nullptr, 0);
     if (entry == nullptr) return {};
     char* end = nullptr;
     const long value = std::strtol(entry->value, &end, 10);  // the decoder pads it with blanks
-    if (*end != '\0' || value < 1 || value > 8) return {};
-    static constexpr Orientation kByValue[8] = {
-        {false, false, false}, {false, true, false}, {false, true, true}, {false, false, true},
-        {true, false, false},  {true, false, true},  {true, true, true},  {true, true, false}};
-    return kByValue[value - 1];
+    return *end == '\0' ? Orientation::of_exif(value) : Orientation{};
 }
 
 // The rows the scaler makes from the decoder's: 24-bit colour straight away for plain 8-bit
@@ -168,35 +168,6 @@ void flatten_row(const Channel* rgba, int32_t width, uint8_t* bgr) {
         }
     }
 }
-
-// Writes stored rows, top row first, where the orientation shows them in the target's rows.
-class Placement {
-  public:
-    Placement(Orientation turn, int32_t width, int32_t height, uint8_t* top, int32_t row_step)
-        : turn_(turn), width_(width), height_(height), top_(top), row_step_(row_step) {}
-
-    void place(const uint8_t* bgr, int32_t v) {
-        const int32_t shown_v = turn_.mirror_y ? height_ - 1 - v : v;
-        if (!turn_.swap && !turn_.mirror_x) {
-            std::memcpy(shown_row(shown_v), bgr, 3 * static_cast<size_t>(width_));
-            return;
-        }
-        for (int32_t u = 0; u < width_; ++u, bgr += 3) {
-            const int32_t shown_u = turn_.mirror_x ? width_ - 1 - u : u;
-            uint8_t* at = turn_.swap ? shown_row(shown_u) + 3 * static_cast<ptrdiff_t>(shown_v)
-                                     : shown_row(shown_v) + 3 * static_cast<ptrdiff_t>(shown_u);
-            std::memcpy(at, bgr, 3);
-        }
-    }
-
-  private:
-    uint8_t* shown_row(int32_t y) const { return top_ + static_cast<ptrdiff_t>(y) * row_step_; }
-
-    Orientation turn_;
-    int32_t width_, height_;
-    uint8_t* top_;
-    int32_t row_step_;
-};
 
 // The scaler's rows for the whole picture, top row first, in the intermediate format.
 struct ScaledRows {
@@ -238,7 +209,7 @@ ScaledRows scale(Decoding& d, AVPixelFormat to) {
 void show_upright(Decoding& d, MemorySurface& target) {
     const int32_t width = d.frame->width, height = d.frame->height;
     const Orientation turn = orientation_of(d.frame);
-    target.reshape(PixelFormat::Rgb24, turn.swap ? height : width, turn.swap ? width : height);
+    shape_upright(target, turn, width, height);
     const AVPixelFormat to = intermediate_format(static_cast<AVPixelFormat>(d.frame->format));
     ScaledRows rows = scale(d, to);
     ff::av_frame_unref(d.frame);  // the decoded picture is no longer needed
@@ -257,16 +228,20 @@ void show_upright(Decoding& d, MemorySurface& target) {
         }
         placement.place(row, v);
     }
-    // Row padding is zero, as in a file, so that equal pictures have equal bytes.
-    const Size shown = target.get_size();
-    const size_t used = 3 * static_cast<size_t>(shown.width);
-    const size_t padding = static_cast<size_t>(stride(PixelFormat::Rgb24, shown.width)) - used;
-    for (int32_t y = 0; padding > 0 && y < shown.height; ++y)
-        std::memset(top + static_cast<ptrdiff_t>(y) * row_step + used, 0, padding);
+    clear_row_padding(target, top, row_step);
     target.unlock_pixels({0, 0, -1, -1});
 }
 
 }  // namespace
+
+// "BM" and the length of one of the info headers that BMP files have had: OS/2's 12 and 16 to
+// 64, Windows' 40, 52, 56, 108 and 124.
+bool is_bmp_file(const uint8_t* bytes, int32_t size) {
+    if (size < 18 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+    const uint32_t info_size = load_le32(bytes + 14);
+    return info_size == 12 || (info_size >= 16 && info_size <= 64) || info_size == 108 ||
+           info_size == 124;
+}
 
 bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
@@ -274,20 +249,25 @@ bool is_still_picture(const uint8_t* bytes, int32_t size) {
 
 StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
     const int32_t size = data.size();
+    most_pixels = std::min(most_pixels, kMostPixels);
     Decoding d;
     {
         const uint8_t* bytes = data.lock();
         try {
             const AVCodecID id = codec_of(bytes, size);
             if (id == AV_CODEC_ID_NONE) bad_picture();
-            decode(d, id, bytes, size, std::min(most_pixels, kMostPixels));
+            if (id == AV_CODEC_ID_MJPEG) {
+                decode_jpeg(bytes, size, most_pixels, *this);
+            } else {
+                decode(d, id, bytes, size, most_pixels);
+            }
         } catch (...) {
             data.unlock();
             throw;
         }
         data.unlock();
     }
-    show_upright(d, *this);
+    if (d.frame != nullptr) show_upright(d, *this);
 }
 
 }  // namespace tilomat

@@ -7,11 +7,12 @@
 
 namespace tilomat {
 
-// A picture file of the common kinds (PNG, JPEG, WebP, TIFF, GIF, TGA and the PNM family),
-// recognised by its content and decoded whole through the FFmpeg libraries into 24-bit rows in
-// memory, the way other viewers show it: grey and palette pictures become colour, 16-bit
-// channels are rounded to 8, transparency is laid over white and the EXIF orientation is
-// applied. The data is read only while the image is constructed. A GIF gives its first frame.
+// A picture file of the common kinds (PNG, JPEG, WebP, TIFF, GIF, TGA, the PNM family and BMP),
+// recognised by its content and decoded whole into 24-bit rows in memory (JPEG through
+// libjpeg-turbo, the others through the FFmpeg libraries), the way other viewers show it: grey and
+// palette pictures become colour, 16-bit channels are rounded to 8, transparency is laid over white
+// and the EXIF orientation is applied. The data is read only while the image is constructed. A GIF
+// gives its first frame.
 class StillImage : public MemorySurface {
   public:
     // Pictures with more pixels than this are refused before anything is decoded. It allows a
@@ -27,5 +28,8 @@ class StillImage : public MemorySurface {
 // kStillPictureHeadSize bytes of a file decide.
 constexpr int32_t kStillPictureHeadSize = 18;
 bool is_still_picture(const uint8_t* bytes, int32_t size);
+
+// Whether the bytes begin as a BMP file does, with an info header of a known length.
+bool is_bmp_file(const uint8_t* bytes, int32_t size);
 
 }  // namespace tilomat

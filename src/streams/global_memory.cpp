@@ -1,5 +1,7 @@
 #include "streams/global_memory.h"
 
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,6 +20,14 @@ size_t block_bytes(int32_t size) {
 }
 
 }  // namespace
+
+void reuse_freed_blocks() {
+    constexpr int kBlock = 64 << 20;
+    // Blocks below the mapping threshold come from the thread's own arena, and freed space stays
+    // there until more than the trimming threshold lies unused at its top.
+    mallopt(M_MMAP_THRESHOLD, kBlock);
+    mallopt(M_TRIM_THRESHOLD, 2 * kBlock);
+}
 
 void GlobalMemory::alloc(int32_t size) {
     free();

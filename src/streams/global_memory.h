@@ -4,6 +4,13 @@
 
 namespace tilomat {
 
+// Has the allocator keep freed blocks of up to 64 MB for the blocks that follow, rather than
+// give them back to the system at once: a batch that decodes, scales and writes one picture
+// after another on each thread then reuses the same memory from picture to picture instead of
+// taking fresh pages, a page fault for each 4 KB. What a thread keeps is about what one picture
+// needs, so the whole stays near (threads × one picture's memory), however long the batch.
+void reuse_freed_blocks();
+
 // A heap block owned by the object. Its bytes may move on resize, which is refused while locked.
 class GlobalMemory : public MemoryObject {
   public:

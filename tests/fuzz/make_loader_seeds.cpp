@@ -1,6 +1,10 @@
 // Writes the seed files of the loader harness: each is the naming byte followed by a small
 // source of one kind.
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 #include <fstream>
 #include <string>
 
@@ -9,6 +13,7 @@
 #include "images/image.h"
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
+#include "support/picture_files.h"
 
 namespace {
 
@@ -38,6 +43,12 @@ int main(int argc, char** argv) {
                                    .red_mask = 0xF800,
                                    .green_mask = 0x07E0,
                                    .blue_mask = 0x1F}));
+    // BMP kinds for the picture decoders, and a photo.
+    write_seed(folder, "bmp8", 1, testing::bmp_bytes({.width = 6, .height = 5, .bits = 8}));
+    write_seed(folder, "bmp-top-down", 1, testing::bmp_bytes({.width = 3, .height = -2}));
+    write_seed(folder, "photo.jpg", 1,
+               testing::picture_file("mjpeg",
+                                     {AV_PIX_FMT_RGB24, 4, 2, std::vector<uint8_t>(24, 0x78), {}}));
 
     testing::AviSpec raw{.width = 4, .height = -4};
     raw.frames = {

@@ -1,5 +1,6 @@
 // Writes the seed files of the pictures harness: small pictures in each file format, made by the
-// FFmpeg encoders, among them a photo turned by its EXIF orientation.
+// FFmpeg encoders, among them a photo turned by its EXIF orientation and BMP files of the kinds
+// that the picture decoders read.
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -47,5 +48,10 @@ int main(int argc, char** argv) {
     write("rgb.tga", picture_file("targa", rgb));
     write("rgb.ppm", picture_file("ppm", rgb));
     write("grey.pgm", picture_file("pgm", scene(AV_PIX_FMT_GRAY8, 9, 4, 1)));
+    // BMP kinds read by the picture decoders rather than in place.
+    write("palette.bmp", picture_file("bmp", palette));
+    write("bits.bmp", picture_file("bmp", scene(AV_PIX_FMT_MONOBLACK, 16, 3, 1)));
+    write("alpha.bmp", picture_file("bmp", scene(AV_PIX_FMT_BGRA, 5, 4, 4)));
+    write("rgb444.bmp", picture_file("bmp", scene(AV_PIX_FMT_RGB444LE, 6, 3, 2)));
     return 0;
 }

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <cstdlib>
 
+#include "foundation/deflate_library.h"
 #include "support/picture_files.h"
 #include "support/test_support.h"
 
@@ -186,13 +187,33 @@ TEST(StillImage, HonoursTheExifOrientationOfJpegFiles) {
     }
 }
 
-// The width and height fields of a PNG's header chunk; the decoder does not check its CRC.
+void store_be32(std::string& bytes, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
+}
+
+// The width and height fields of a PNG's header chunk, with the chunk's checksum to match.
 std::string with_png_size(std::string png, uint32_t width, uint32_t height) {
-    for (int i = 0; i < 4; ++i) {
-        png[static_cast<size_t>(16 + i)] = static_cast<char>(width >> (24 - 8 * i));
-        png[static_cast<size_t>(20 + i)] = static_cast<char>(height >> (24 - 8 * i));
-    }
+    store_be32(png, 16, width);
+    store_be32(png, 20, height);
+    store_be32(png, 29, ld::libdeflate_crc32(0, png.data() + 12, 17));
     return png;
+}
+
+// One wrong bit in a chunk's checksum, or in its data, makes the file damaged.
+TEST(StillImage, RefusesPngFilesWhoseChecksumsDoNotMatch) {
+    const std::string png = picture_file("png", rgb_picture(kSixColours, 3));
+    const size_t idat = png.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const size_t idat_end = idat + 4 + (uint8_t(png[idat - 2]) << 8 | uint8_t(png[idat - 1]));
+    const std::pair<const char*, size_t> flips[] = {
+        {"header checksum", 29}, {"header data", 19}, {"data checksum", idat_end + 3}};
+    for (const auto& [what, at] : flips) {
+        std::string damaged = png;
+        damaged[at] = static_cast<char>(damaged[at] ^ 1);
+        EXPECT_EQ(thrown_by([&] { decoded(damaged); }), error("Неверный формат", "IMG")) << what;
+    }
+    EXPECT_EQ(decoded_pixels(with_png_size(png, 3, 2)), kSixColours);
 }
 
 TEST(StillImage, RefusesAbsurdSizesAndBrokenFilesAsBadFormat) {

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/memory_surface.h"
+
+namespace tilomat {
+
+// Decodes a JPEG file through libjpeg-turbo, with its default (fancy) upsampling and accurate
+// integer transform, into the target's 24-bit rows: straight into them for an upright picture,
+// turned by the EXIF orientation otherwise. CMYK pictures become colour with the plain product
+// (R = C·K / 255 ..., as Adobe's inverted CMYK is stored). Damage that libjpeg only warns about
+// (a file cut short, stray bytes) gives the picture as far as it goes, as other viewers show it.
+// A file libjpeg refuses, or one of more than most_pixels pixels, raises "Неверный формат",
+// tag "IMG".
+void decode_jpeg(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target);
+
+}  // namespace tilomat
