@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "foundation/errors.h"
@@ -13,6 +14,9 @@ namespace tilomat {
 namespace {
 
 const char* const kCannotOpen = "Не удалось создать/открыть файл:\n\n%s";
+
+// mkstemp replaces these with letters and digits.
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
 
 // Fails with the open error when something holds the target without sharing or it cannot be
 // opened at all; a missing target is fine.
@@ -24,7 +28,7 @@ void check_replaceable(const std::string& file_name) {
 // An empty file with a fresh name in the target's folder, with the permissions a newly created
 // file would get.
 std::string make_temporary_beside(const std::string& file_name) {
-    std::string name = file_name + ".XXXXXX";
+    std::string name = file_name + std::string(kTemporarySuffix);
     const int fd = mkstemp(name.data());
     if (fd < 0) throw_error_with_name(kCannotOpen, file_name, "FMEM");
     const mode_t mask = umask(0);
@@ -52,6 +56,16 @@ void replace_file(const std::string& file_name, const std::function<void(FileMem
         std::remove(temporary.c_str());
         throw;
     }
+}
+
+bool is_temporary_name(std::string_view name, std::string_view file_name) {
+    if (name.size() != file_name.size() + kTemporarySuffix.size() || !name.starts_with(file_name)) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(file_name.size());
+    return suffix[0] == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
 }
 
 }  // namespace tilomat
