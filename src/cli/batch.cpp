@@ -57,7 +57,9 @@ class BatchReport {
     // Ends the progress line and tells what was skipped, stopped or not logged; the exit status.
     int close(bool stopped, const CliOptions& o) {
         if (on_terminal_) std::cout << '\n';
-        if (not_pictures_ > 0) std::cout << not_pictures_ << " files skipped: not pictures\n";
+        if (not_pictures_ == 1) std::cout << "skipped 1 file that is not a picture\n";
+        if (not_pictures_ > 1)
+            std::cout << "skipped " << not_pictures_ << " files that are not pictures\n";
         if (stopped) {
             std::cerr << "tilomat-cli: stopped: " << done_ << " of " << total_ << " sources done\n";
         }
