@@ -4,15 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "cli/batch_names.h"
+#include "cli/batch_log.h"
+#include "cli/batch_resume.h"
+#include "cli/batch_sources.h"
+#include "cli/stop_signals.h"
 #include "cli/tile_job.h"
 #include "foundation/error_collector.h"
 #include "raster/row_bands.h"
@@ -21,32 +23,51 @@ namespace tilomat {
 
 namespace {
 
-// What the batch prints, from any of its threads: failures on standard error, and on a terminal
-// a progress line that stays below them.
+// What became of one item, with its errors when it failed.
+struct Attempt {
+    BatchStatus status = BatchStatus::Made;
+    std::vector<std::string> errors;
+};
+
+// What the batch prints and logs, from any of its threads: failures on standard error, a line
+// per item in the log, and on a terminal a progress line that stays below the failures.
 class BatchReport {
   public:
-    explicit BatchReport(size_t total) : total_(total), on_terminal_(isatty(STDOUT_FILENO) != 0) {}
+    BatchReport(size_t total, BatchLog& log)
+        : total_(total), on_terminal_(isatty(STDOUT_FILENO) != 0), log_(log) {}
 
-    void failed(const std::string& source, const std::vector<std::string>& lines) {
+    void finished(const BatchItem& item, const Attempt& attempt, int64_t milliseconds) {
+        std::string error;
+        for (const std::string& line : attempt.errors)
+            error += (error.empty() ? "" : "\n") + line;
         std::lock_guard lock(mutex_);
-        any_failed_ = true;
-        if (on_terminal_) std::cout << "\r\033[K" << std::flush;
-        for (const std::string& line : lines)
-            std::cerr << source << ": " << line << '\n';
-        std::cerr << std::flush;
-        show_progress();
-    }
-
-    void finished_one() {
-        std::lock_guard lock(mutex_);
+        if (attempt.status == BatchStatus::Failed) {
+            any_failed_ = true;
+            if (on_terminal_) std::cout << "\r\033[K" << std::flush;
+            for (const std::string& line : attempt.errors)
+                std::cerr << item.source << ": " << line << '\n';
+            std::cerr << std::flush;
+        }
+        if (attempt.status == BatchStatus::NotAPicture) ++not_pictures_;
+        log_.write(batch_log_line(item.source, item.output, attempt.status, error, milliseconds));
         ++done_;
         show_progress();
     }
 
-    // Ends the progress line; the exit status.
-    int close() {
+    // Ends the progress line and tells what was skipped, stopped or not logged; the exit status.
+    int close(bool stopped, const CliOptions& o) {
         if (on_terminal_) std::cout << '\n';
-        return any_failed_ ? 1 : 0;
+        if (not_pictures_ == 1) std::cout << "skipped 1 file that is not a picture\n";
+        if (not_pictures_ > 1)
+            std::cout << "skipped " << not_pictures_ << " files that are not pictures\n";
+        if (stopped) {
+            std::cerr << "tilomat-cli: stopped: " << done_ << " of " << total_ << " sources done\n";
+        }
+        if (log_.failed()) {
+            std::cerr << "tilomat-cli: the report could not be written whole: " << *o.report
+                      << '\n';
+        }
+        return any_failed_ || stopped || log_.failed() ? 1 : 0;
     }
 
   private:
@@ -55,38 +76,53 @@ class BatchReport {
     }
 
     std::mutex mutex_;
-    size_t total_, done_ = 0;
+    size_t total_, done_ = 0, not_pictures_ = 0;
     bool on_terminal_;
+    BatchLog& log_;
     bool any_failed_ = false;
 };
 
-// The errors of one source as lines "caption: text", or the rule its numbers broke.
-std::vector<std::string> tile_one(const CliOptions& o, const std::string& source,
-                                  const std::string& output) {
-    ErrorCollector own;
-    ThreadCollector scope(own);
-    const auto outcome = make_tile(o, source, output);
-    if (outcome) return outcome->made ? std::vector<std::string>{} : std::vector{outcome->text};
-    std::vector<std::string> lines;
-    own.report_to([&](const std::string& caption, const std::string& text) {
-        lines.push_back(caption + ": " + text);
-    });
-    return lines;
+// The loader's answer to a file that none of its readers takes.
+bool is_not_a_picture(const std::string& caption, const std::string& text) {
+    return caption == "Ошибка (IMGLD)" && text.starts_with("Не удалось установить тип файла");
 }
 
-// Output names, and for a source whose name an earlier source already took, why it is skipped:
-// two tiles of one name would overwrite each other.
-std::vector<std::string> output_names(const CliOptions& o, std::vector<std::string>& clashes) {
-    std::vector<std::string> names;
-    std::map<std::string, size_t> first_with;
-    for (const std::string& source : o.sources) {
-        names.push_back(batch_output_name(*o.output_dir, source, o.format.value_or("bmp")));
-        const auto [at, fresh] = first_with.emplace(names.back(), names.size() - 1);
-        clashes.push_back(fresh ? std::string()
-                                : "the tile of " + o.sources[at->second] + " has the name " +
-                                      names.back() + " already");
+Attempt attempt(const CliOptions& o, const BatchItem& item) {
+    if (!item.failure.empty()) return {BatchStatus::Failed, {item.failure}};
+    if (o.skip_existing && tile_up_to_date(item.source, item.output)) {
+        return {BatchStatus::UpToDate, {}};
     }
-    return names;
+    // A walked file's tile goes into the folder that mirrors the file's.
+    std::error_code failed_folder;
+    std::filesystem::create_directories(std::filesystem::path(item.output).parent_path(),
+                                        failed_folder);
+    ErrorCollector own;
+    ThreadCollector scope(own);
+    const auto outcome = make_tile(o, item.source, item.output);
+    if (outcome) {
+        return outcome->made ? Attempt{} : Attempt{BatchStatus::Failed, {outcome->text}};
+    }
+    Attempt failed{BatchStatus::Failed, {}};
+    bool not_a_picture = false;
+    own.report_to([&](const std::string& caption, const std::string& text) {
+        not_a_picture = is_not_a_picture(caption, text);
+        failed.errors.push_back(caption + ": " + text);
+    });
+    if (item.walked && not_a_picture && failed.errors.size() == 1) {
+        return {BatchStatus::NotAPicture, {}};
+    }
+    return failed;
+}
+
+// Sources in flight at once, and the threads each resample or blend may use: the cores the
+// batch has (those of --jobs, or all) shared out among the sources.
+size_t start_jobs(const CliOptions& o, size_t total) {
+    const auto cores = static_cast<uint32_t>(usable_cores());
+    const uint32_t slots = o.jobs.value_or(cores);
+    const size_t jobs = std::min<size_t>(slots, total);
+    const size_t each = std::min(slots, cores) / std::max<size_t>(jobs, 1);
+    limit_band_threads(static_cast<int32_t>(std::max<size_t>(1, each)));
+    return jobs;
 }
 
 }  // namespace
@@ -98,23 +134,32 @@ int run_batch(const CliOptions& o) {
         show_error_box(("Не удалось создать/открыть файл:\n\n" + *o.output_dir).c_str(), "FMEM", 1);
         return 1;
     }
-    std::vector<std::string> clashes;
-    const std::vector<std::string> outputs = output_names(o, clashes);
-    const size_t total = o.sources.size();
-    // One source per core; a resample or blend then gets the cores that no other source uses.
-    const auto cores = static_cast<size_t>(usable_cores());
-    const size_t jobs = std::min(cores, total);
-    limit_band_threads(static_cast<int32_t>(std::max<size_t>(1, cores / jobs)));
+    std::vector<BatchItem> items = batch_items(o);
+    if (o.shard) std::erase_if(items, [&](const BatchItem& i) { return !in_shard(i, *o.shard); });
+    BatchLog log;
+    if (o.report && !log.open(*o.report)) {
+        show_error_box(("Не удалось создать/открыть файл:\n\n" + *o.report).c_str(), "FMEM", 1);
+        return 1;
+    }
+    if (o.skip_existing) {
+        std::vector<std::string> tiles;
+        for (const BatchItem& item : items)
+            if (!item.output.empty()) tiles.push_back(item.output);
+        remove_leftovers(tiles);
+    }
+    const size_t total = items.size();
+    const size_t jobs = start_jobs(o, total);
 
-    BatchReport report(total);
+    StopSignals stop;
+    BatchReport report(total, log);
     std::atomic<size_t> next{0};
     const auto work = [&] {
-        for (size_t i = next++; i < total; i = next++) {
-            const std::vector<std::string> errors = clashes[i].empty()
-                                                        ? tile_one(o, o.sources[i], outputs[i])
-                                                        : std::vector{clashes[i]};
-            if (!errors.empty()) report.failed(o.sources[i], errors);
-            report.finished_one();
+        for (size_t i = next++; i < total && !stop.requested(); i = next++) {
+            const auto start = std::chrono::steady_clock::now();
+            const Attempt done = attempt(o, items[i]);
+            const auto took = std::chrono::steady_clock::now() - start;
+            report.finished(items[i], done,
+                            std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
         }
     };
     std::vector<std::thread> threads;
@@ -128,7 +173,9 @@ int run_batch(const CliOptions& o) {
     work();
     for (std::thread& thread : threads)
         thread.join();
-    return report.close();
+    const int status = report.close(stop.requested(), o);
+    stop.end_if_requested();
+    return status;
 }
 
 }  // namespace tilomat

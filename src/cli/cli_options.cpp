@@ -7,7 +7,7 @@ namespace tilomat {
 
 const char* const kCliUsage =
     "Usage: tilomat-cli [OPTIONS] SOURCE OUTPUT\n"
-    "       tilomat-cli [OPTIONS] [--format bmp|png] --output-dir DIR SOURCE...\n"
+    "       tilomat-cli [OPTIONS] [BATCH OPTIONS] --output-dir DIR SOURCE...\n"
     "\n"
     "Makes a seamlessly tileable 24-bit picture from the first frame of SOURCE and writes it to\n"
     "OUTPUT: a PNG file when OUTPUT ends in .png (any letter case), else a BMP file. SOURCE is\n"
@@ -23,9 +23,20 @@ const char* const kCliUsage =
     "  --overlap-y Y          vertical overlap in pixels (default: the horizontal overlap)\n"
     "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
-    "  --format bmp|png       the batch's tile files (default: bmp)\n"
     "  --help                 show this text\n"
     "  --version              show the version\n"
+    "\n"
+    "Batch options (with --output-dir):\n"
+    "  --format bmp|png       the batch's tile files (default: bmp)\n"
+    "  --recursive            walk the folders among the sources: their tiles mirror the\n"
+    "                         folder's tree in DIR, and files that are not pictures are\n"
+    "                         skipped\n"
+    "  --skip-existing        keep a tile that is not older than its source\n"
+    "  --jobs N               make at most N sources at once (default: one per core)\n"
+    "  --report FILE          write one JSON object per line and source to FILE: source,\n"
+    "                         output, status (made, skipped or failed), error, milliseconds\n"
+    "  --shard K/N            make only the sources of shard K of N (0 <= K < N), chosen by a\n"
+    "                         hash of each source's path below the folder given\n"
     "\n"
     "The tile is (W - X) x (H - Y) pixels. On success the tile's size line is printed and the\n"
     "exit status is 0; on failure the error goes to standard error, no OUTPUT is written and\n"
@@ -33,7 +44,8 @@ const char* const kCliUsage =
     "\n"
     "A batch makes its tiles in parallel, one source per core. A source that fails prints\n"
     "\"SOURCE: error\" to standard error and the others go on; the exit status is 1 if any\n"
-    "failed. On a terminal a progress line (\"12/240 tiles\") is shown.\n";
+    "failed. On a terminal a progress line (\"12/240 tiles\") is shown. Ctrl+C lets the tiles\n"
+    "in progress finish and makes no more.\n";
 
 namespace {
 
@@ -43,6 +55,77 @@ std::optional<std::string>* value_slot(CliOptions& o, std::string_view name) {
     if (name == "--overlap-y") return &o.overlap_y;
     if (name == "--output-dir") return &o.output_dir;
     if (name == "--format") return &o.format;
+    if (name == "--report") return &o.report;
+    return nullptr;
+}
+
+// The options that stand alone, or none for a name that is not one of them.
+bool* flag_slot(CliOptions& o, std::string_view name) {
+    if (name == "--help" || name == "-h") return &o.help;
+    if (name == "--version") return &o.version;
+    if (name == "--recursive") return &o.recursive;
+    if (name == "--skip-existing") return &o.skip_existing;
+    return nullptr;
+}
+
+// Digits only, below a billion: enough for any count of cores or machines, and no overflow.
+std::optional<uint32_t> whole_number(std::string_view text) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    uint32_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    return value;
+}
+
+// "K/N" with 0 <= K < N, or why not.
+std::optional<BatchShard> read_shard(std::string_view text, std::string& error) {
+    const size_t slash = text.find('/');
+    const auto index = whole_number(text.substr(0, slash));
+    const auto count =
+        slash == std::string_view::npos ? std::nullopt : whole_number(text.substr(slash + 1));
+    if (!index || !count) {
+        error = "--shard takes K/N, two whole numbers with 0 <= K < N, such as 0/4";
+    } else if (*count == 0) {
+        error = "--shard K/N needs N above 0";
+    } else if (*index >= *count) {
+        const std::string n = std::to_string(*count);
+        error = "--shard " + std::string(text) + ": K must be below N (the shards of " + n +
+                " are 0/" + n + " to " + std::to_string(*count - 1) + "/" + n + ")";
+    } else {
+        return BatchShard{*index, *count};
+    }
+    return std::nullopt;
+}
+
+// Stores "--name value" into the options, or says why it cannot.
+std::string take_value(CliOptions& o, std::string_view name, const std::string& value) {
+    if (name == "--overlap-x") {
+        o.overlap_x = value;
+    } else if (auto* slot = value_slot(o, name)) {
+        *slot = value;
+    } else if (name == "--jobs") {
+        o.jobs = whole_number(value);
+        if (!o.jobs || *o.jobs == 0) return "--jobs is a whole number above 0";
+    } else if (name == "--shard") {
+        std::string error;
+        o.shard = read_shard(value, error);
+        return error;
+    } else {
+        return "unknown option " + std::string(name);
+    }
+    return {};
+}
+
+// The first option given that only a batch takes, or null.
+const char* batch_option_given(const CliOptions& o) {
+    if (o.format) return "--format";
+    if (o.recursive) return "--recursive";
+    if (o.skip_existing) return "--skip-existing";
+    if (o.jobs) return "--jobs";
+    if (o.report) return "--report";
+    if (o.shard) return "--shard";
     return nullptr;
 }
 
@@ -62,17 +145,16 @@ CliParse parse_cli(int argc, const char* const* argv) {
             options_done = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
-            o.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            o.version = true;
-            continue;
-        }
-        // "--name value" or "--name=value".
+        // "--flag", "--name value" or "--name=value".
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
+        if (bool* flag = flag_slot(o, name)) {
+            if (equals != std::string_view::npos) {
+                return {std::nullopt, std::string(name) + " takes no value"};
+            }
+            *flag = true;
+            continue;
+        }
         std::string value;
         if (equals != std::string_view::npos) {
             value = arg.substr(equals + 1);
@@ -81,12 +163,8 @@ CliParse parse_cli(int argc, const char* const* argv) {
         } else {
             return {std::nullopt, "option " + std::string(name) + " needs a value"};
         }
-        if (name == "--overlap-x") {
-            o.overlap_x = value;
-        } else if (auto* slot = value_slot(o, name)) {
-            *slot = value;
-        } else {
-            return {std::nullopt, "unknown option " + std::string(name)};
+        if (std::string error = take_value(o, name, value); !error.empty()) {
+            return {std::nullopt, std::move(error)};
         }
     }
     if (o.help || o.version) return {o, {}};
@@ -101,7 +179,9 @@ CliParse parse_cli(int argc, const char* const* argv) {
         o.sources = std::move(positional);
         return {o, {}};
     }
-    if (o.format) return {std::nullopt, "--format goes with --output-dir"};
+    if (const char* name = batch_option_given(o)) {
+        return {std::nullopt, std::string(name) + " goes with --output-dir"};
+    }
     if (positional.size() != 2) return {std::nullopt, "give a SOURCE and an OUTPUT file name"};
     o.source = positional[0];
     o.output = positional[1];

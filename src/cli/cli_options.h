@@ -1,12 +1,20 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tilomat {
 
-// What the command line asks for. Numbers stay texts: they are checked by the tile rules.
+// One of count parts of a batch: the sources whose stable hash falls to index.
+struct BatchShard {
+    uint32_t index = 0;
+    uint32_t count = 1;
+};
+
+// What the command line asks for. The tile's numbers stay texts: they are checked by the tile
+// rules, for each source.
 struct CliOptions {
     bool help = false;
     bool version = false;
@@ -21,6 +29,11 @@ struct CliOptions {
     std::optional<std::string> output_dir;
     std::optional<std::string> format;  // "bmp" or "png"
     std::vector<std::string> sources;
+    bool recursive = false;             // folders among the sources are walked
+    bool skip_existing = false;         // a tile not older than its source is kept
+    std::optional<uint32_t> jobs;       // sources in flight at most
+    std::optional<std::string> report;  // the file that gets a JSON line per source
+    std::optional<BatchShard> shard;    // the part of the sources to make
 };
 
 extern const char* const kCliUsage;

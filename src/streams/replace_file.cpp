@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -15,6 +16,9 @@ namespace tilomat {
 namespace {
 
 const char* const kCannotOpen = "Не удалось создать/открыть файл:\n\n%s";
+
+// mkstemp replaces these with letters and digits.
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
 
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
@@ -50,6 +54,12 @@ void check_replaceable(const std::string& target, const std::string& file_name) 
     }
 }
 
+// The start of the temporary names for a file name (without folder): the name itself, cut so
+// that the temporary name stays within the longest name a folder takes.
+std::string_view temporary_stem(std::string_view name) {
+    return name.substr(0, NAME_MAX - kTemporarySuffix.size());
+}
+
 // The permissions of the file replaced, or those a newly created file would get.
 mode_t permissions_for(const std::string& target) {
     struct stat info {};
@@ -63,8 +73,8 @@ mode_t permissions_for(const std::string& target) {
 // name is the target's own, cut so that it stays within the longest name a folder takes.
 std::string make_temporary_beside(const std::string& target, const std::string& file_name) {
     const std::string folder = folder_of(target);
-    const std::string suffix = ".XXXXXX";
-    std::string name = folder + target.substr(folder.size(), NAME_MAX - suffix.size()) + suffix;
+    std::string name = folder + temporary_stem(target.substr(folder.size())) +
+                       std::string(kTemporarySuffix);
     const int fd = mkstemp(name.data());
     if (fd < 0) throw_error_with_name(kCannotOpen, file_name, "FMEM");
     fchmod(fd, permissions_for(target));
@@ -91,6 +101,17 @@ void replace_file(const std::string& file_name, const std::function<void(FileMem
         std::remove(temporary.c_str());
         throw;
     }
+}
+
+bool is_temporary_name(std::string_view name, std::string_view file_name) {
+    const std::string_view stem = temporary_stem(file_name);
+    if (name.size() != stem.size() + kTemporarySuffix.size() || !name.starts_with(stem)) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(stem.size());
+    return suffix[0] == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
 }
 
 }  // namespace tilomat

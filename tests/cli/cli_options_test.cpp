@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace tilomat {
@@ -71,6 +73,103 @@ TEST(CliOptions, MalformedCommandLines) {
         const CliParse result = parse(args);
         EXPECT_FALSE(result.options) << args[0];
         EXPECT_FALSE(result.error.empty()) << args[0];
+    }
+}
+
+TEST(CliOptions, BatchOptionsInTheirGoodForms) {
+    struct Case {
+        std::vector<const char*> args;
+        bool recursive, skip_existing;
+        std::optional<uint32_t> jobs;
+        std::optional<std::string> report;
+        std::optional<std::pair<uint32_t, uint32_t>> shard;
+    };
+    const Case cases[] = {
+        {{"--output-dir", "t", "p"}, false, false, {}, {}, {}},
+        {{"--recursive", "--skip-existing", "--jobs", "3", "--report", "r.jsonl", "--shard", "2/5",
+          "--output-dir", "t", "p"},
+         true,
+         true,
+         3,
+         "r.jsonl",
+         std::pair{2u, 5u}},
+        {{"--output-dir=t", "--jobs=1", "--shard=0/1", "--report=", "p"},
+         false,
+         false,
+         1,
+         "",
+         std::pair{0u, 1u}},
+        {{"p", "--output-dir", "t", "--jobs", "0012", "--shard", "999999998/999999999"},
+         false,
+         false,
+         12,
+         {},
+         std::pair{999999998u, 999999999u}},
+    };
+    for (const Case& c : cases) {
+        const CliParse result = parse(c.args);
+        ASSERT_TRUE(result.options) << result.error;
+        const CliOptions& o = *result.options;
+        EXPECT_EQ(o.sources, std::vector<std::string>{"p"});
+        EXPECT_EQ(o.recursive, c.recursive) << c.args[0];
+        EXPECT_EQ(o.skip_existing, c.skip_existing) << c.args[0];
+        EXPECT_EQ(o.jobs, c.jobs) << c.args[0];
+        EXPECT_EQ(o.report, c.report) << c.args[0];
+        ASSERT_EQ(o.shard.has_value(), c.shard.has_value()) << c.args[0];
+        if (c.shard) {
+            EXPECT_EQ(o.shard->index, c.shard->first);
+            EXPECT_EQ(o.shard->count, c.shard->second);
+        }
+    }
+}
+
+TEST(CliOptions, BatchOptionsInBadFormsSayWhatIsWrong) {
+    const std::string bad_shard =
+        "--shard takes K/N, two whole numbers with 0 <= K < N, such as 0/4";
+    const std::string bad_jobs = "--jobs is a whole number above 0";
+    const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+        {{"--shard", "4/4"}, "--shard 4/4: K must be below N (the shards of 4 are 0/4 to 3/4)"},
+        {{"--shard=7/2"}, "--shard 7/2: K must be below N (the shards of 2 are 0/2 to 1/2)"},
+        {{"--shard", "0/0"}, "--shard K/N needs N above 0"},
+        {{"--shard", "1"}, bad_shard},
+        {{"--shard", "1/"}, bad_shard},
+        {{"--shard", "/4"}, bad_shard},
+        {{"--shard", "-1/4"}, bad_shard},
+        {{"--shard", "1/+4"}, bad_shard},
+        {{"--shard", "a/4"}, bad_shard},
+        {{"--shard", "1/4/2"}, bad_shard},
+        {{"--shard", " 1/4"}, bad_shard},
+        {{"--shard", "1.0/4"}, bad_shard},
+        {{"--shard", "1/1000000000"}, bad_shard},
+        {{"--shard="}, bad_shard},
+        {{"--jobs", "0"}, bad_jobs},
+        {{"--jobs", "-2"}, bad_jobs},
+        {{"--jobs", "two"}, bad_jobs},
+        {{"--jobs", "1.5"}, bad_jobs},
+        {{"--jobs", ""}, bad_jobs},
+        {{"--jobs", "10000000000"}, bad_jobs},
+        {{"--recursive=yes"}, "--recursive takes no value"},
+        {{"--skip-existing=1"}, "--skip-existing takes no value"},
+    };
+    for (const auto& [options, error] : cases) {
+        std::vector<const char*> args = options;
+        args.insert(args.end(), {"--output-dir", "t", "p"});
+        const CliParse result = parse(args);
+        EXPECT_FALSE(result.options) << error;
+        EXPECT_EQ(result.error, error);
+    }
+    EXPECT_EQ(parse({"--output-dir", "t", "p", "--shard"}).error, "option --shard needs a value");
+    // Without --output-dir there is no batch for them.
+    for (const auto& [options, name] :
+         std::vector<std::pair<std::vector<const char*>, std::string>>{
+             {{"--recursive"}, "--recursive"},
+             {{"--skip-existing"}, "--skip-existing"},
+             {{"--jobs", "2"}, "--jobs"},
+             {{"--report", "r.jsonl"}, "--report"},
+             {{"--shard", "0/2"}, "--shard"}}) {
+        std::vector<const char*> args = options;
+        args.insert(args.end(), {"in.bmp", "out.bmp"});
+        EXPECT_EQ(parse(args).error, name + " goes with --output-dir");
     }
 }
 

@@ -1,19 +1,14 @@
 // Runs the built tilomat-cli as a process and checks what it prints, its exit status and the
 // files it leaves.
 
-extern "C" {
-#include <libavutil/pixfmt.h>
-}
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 
+#include "cli_support.h"
 #include "codings/frame_encoders.h"
 #include "container/container_writer.h"
 #include "container/image_container.h"
@@ -21,7 +16,6 @@ extern "C" {
 #include "streams/file_memory.h"
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
-#include "support/picture_files.h"
 #include "support/test_support.h"
 #include "version.h"
 
@@ -30,25 +24,13 @@ namespace {
 
 using testing::bmp_bytes;
 using testing::BmpSpec;
+using testing::CliRun;
+using testing::photo;
 using testing::read_file;
+using testing::run_cli;
 using testing::shell_quoted;
 using testing::TempDir;
 using testing::write_file;
-
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-// Runs the tool with the arguments, and with the environment variables ("NAME=value ...") given.
-CliRun run_cli(const TempDir& dir, const std::string& args, const std::string& environment = "") {
-    const std::string out = dir.file("stdout"), err = dir.file("stderr");
-    // A run that waits for input which never comes fails here instead of stalling the suite.
-    const std::string command = "env " + environment + " timeout 60 " + shell_quoted(TILOMAT_CLI) +
-                                " " + args + " >" + shell_quoted(out) + " 2>" + shell_quoted(err);
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-}
 
 Size bmp_size(const std::string& path) {
     FileMemory file(path, kOpenExisting, kGenericRead, 0, 0);
@@ -264,16 +246,6 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
         EXPECT_FALSE(std::filesystem::exists(output)) << c.name;
     }
     EXPECT_EQ(read_file(source), source_bytes);
-}
-
-// A photo of 40 x 30 in some picture file format.
-std::string photo(const char* encoder) {
-    testing::PictureSpec picture{AV_PIX_FMT_RGB24, 40, 30, {}, {}};
-    for (int32_t i = 0; i < 40 * 30; ++i) {
-        picture.rows.insert(picture.rows.end(), {static_cast<uint8_t>(i % 40 * 6),
-                                                 static_cast<uint8_t>(i / 40 * 8), 0x80});
-    }
-    return testing::picture_file(encoder, picture);
 }
 
 TEST(TilomatCli, PictureFilesInAndPngTilesOut) {

@@ -1,0 +1,321 @@
+// Batches as job runners drive them: folders walked, shards on several processes, a batch
+// stopped halfway and resumed, and the report a pipeline reads.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "cli_support.h"
+#include "json_line.h"
+#include "support/bmp_bytes.h"
+
+namespace tilomat {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliRun;
+using testing::JsonObject;
+using testing::read_file;
+using testing::run_cli;
+using testing::shell_quoted;
+using testing::TempDir;
+using testing::write_file;
+
+// Every file below the folder by its path relative to it, with its bytes.
+std::map<std::string, std::string> files_below(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), folder).generic_string()] = read_file(entry.path());
+        }
+    }
+    return files;
+}
+
+// The lines of a batch report, each of which must be a JSON object.
+std::vector<JsonObject> report_lines(const std::string& path) {
+    std::vector<JsonObject> lines;
+    const std::string text = read_file(path);
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "an unfinished last line";
+        if (end == std::string::npos) break;
+        const auto line =
+            testing::parse_json_line(std::string_view(text).substr(start, end - start));
+        EXPECT_TRUE(line) << text.substr(start, end - start);
+        if (line) lines.push_back(*line);
+    }
+    return lines;
+}
+
+// The tiles of the report's lines of one status, as paths relative to the folder.
+std::set<std::string> tiles_with(const std::vector<JsonObject>& lines, const std::string& folder,
+                                 const std::string& status) {
+    std::set<std::string> tiles;
+    for (const JsonObject& line : lines) {
+        if (line.at("status") == status && line.at("output")) {
+            tiles.insert(fs::relative(*line.at("output"), folder).generic_string());
+        }
+    }
+    return tiles;
+}
+
+// A tree of small BMP photos, each different, in a few folders; the paths of their tiles.
+constexpr int kPhotos = 32;
+
+std::set<std::string> make_photo_tree(const std::string& folder) {
+    const std::string folders[] = {"", "sub/", "sub/deeper/"};
+    for (const std::string& below : folders)
+        fs::create_directories(folder + "/" + below);
+    std::set<std::string> tiles;
+    for (int i = 0; i < kPhotos; ++i) {
+        const std::string& below = folders[i % 3];
+        const std::string name = std::string("p").append(std::to_string(i));
+        std::string bmp = testing::bmp_bytes({.width = 48, .height = 36});
+        for (size_t at = 54; at < bmp.size(); at += 7)
+            bmp[at] = static_cast<char>(bmp[at] ^ (i * 13));
+        write_file(folder + "/" + below + name + ".bmp", bmp);
+        tiles.insert(below + name + ".bmp");
+    }
+    return tiles;
+}
+
+// The arguments of a batch over the photos with a report: the given options, then tiles of
+// 560 x 460 (enough work for a batch to be caught halfway).
+std::vector<std::string> batch_args(const std::string& tiles, const std::string& report,
+                                    const std::string& photos,
+                                    std::vector<std::string> options = {}) {
+    options.insert(options.end(),
+                   {"--width", "600", "--height", "500", "--overlap-x", "40", "--recursive",
+                    "--report", report, "--output-dir", tiles, photos});
+    return options;
+}
+
+// Runs a batch to its end; its exit status, or -1 when a signal ended it. What it printed is
+// in dir's batch.out and batch.err.
+int run_batch(const TempDir& dir, const std::vector<std::string>& args) {
+    const int status = testing::wait_for(testing::start_cli(dir, "batch", args));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(TilomatCliBatch, WalksFoldersMirrorsThemAndSkipsWhatIsNotAPicture) {
+    TempDir dir;
+    const std::string photos = dir.file("photos"), tiles = dir.file("photos/tiles");
+    fs::create_directories(photos + "/a/b");
+    fs::create_directories(photos + "/c");
+    fs::create_directories(dir.file("extra"));
+    write_file(photos + "/top.bmp", testing::bmp_bytes({.width = 40, .height = 30}));
+    write_file(photos + "/a/sea.png", testing::photo("png"));
+    write_file(photos + "/a/b/deep.jpg", testing::photo("mjpeg", 9));
+    write_file(photos + "/a/b/notes.txt", "not a picture, only words");
+    write_file(photos + "/c/broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
+    write_file(photos + "/c/twin.bmp", testing::bmp_bytes({.width = 40, .height = 30}));
+    write_file(photos + "/c/twin.jpg", testing::photo("mjpeg"));
+    write_file(dir.file("extra/solo.bmp"), testing::bmp_bytes({.width = 30, .height = 30}));
+    const std::string args = "--overlap-x 12 --format png --recursive --report " +
+                             shell_quoted(dir.file("r.jsonl")) + " --output-dir " +
+                             shell_quoted(tiles) + " " + shell_quoted(photos) + " " +
+                             shell_quoted(dir.file("extra/solo.bmp"));
+    const CliRun run = run_cli(dir, args);
+    EXPECT_EQ(run.status, 1) << run.err;  // the broken picture and the second twin fail
+    EXPECT_EQ(run.out, "skipped 1 file that is not a picture\n");
+
+    const auto lines = report_lines(dir.file("r.jsonl"));
+    EXPECT_EQ(lines.size(), 8u);
+    std::map<std::string, JsonObject> by_source;
+    for (const JsonObject& line : lines)
+        by_source[fs::relative(line.at("source").value(), dir.path()).generic_string()] = line;
+    const std::string not_a_picture = "not a picture";
+    for (const auto& [source, status, output] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"photos/top.bmp", "made", "top.png"},
+             {"photos/a/sea.png", "made", "a/sea.png"},
+             {"photos/a/b/deep.jpg", "made", "a/b/deep.png"},
+             {"photos/a/b/notes.txt", "skipped", ""},
+             {"photos/c/broken.png", "failed", "c/broken.png"},
+             {"photos/c/twin.bmp", "made", "c/twin.png"},
+             {"photos/c/twin.jpg", "failed", "c/twin.png"},
+             {"extra/solo.bmp", "made", "solo.png"}}) {
+        ASSERT_TRUE(by_source.contains(source)) << source;
+        const JsonObject& line = by_source[source];
+        EXPECT_EQ(line.at("status"), status) << source;
+        if (output.empty()) {
+            EXPECT_EQ(line.at("output"), std::nullopt) << source;
+            EXPECT_EQ(line.at("reason"), not_a_picture) << source;
+        } else {
+            EXPECT_EQ(line.at("output"), tiles + "/" + output) << source;
+        }
+        EXPECT_EQ(line.contains("error"), status == "failed") << source;
+        EXPECT_TRUE(line.contains("milliseconds")) << source;
+    }
+    EXPECT_EQ(by_source["photos/c/broken.png"].at("error"), "Ошибка (IMG): Неверный формат");
+    EXPECT_EQ(
+        by_source["photos/c/twin.jpg"].at("error"),
+        "the tile of " + photos + "/c/twin.bmp has the name " + tiles + "/c/twin.png already");
+    const auto made = files_below(tiles);
+    EXPECT_EQ(made.size(), 5u);
+    // A mirrored tile is the tile the single form makes.
+    const CliRun single = run_cli(dir, "--overlap-x 12 " + shell_quoted(photos + "/a/b/deep.jpg") +
+                                           " " + shell_quoted(dir.file("deep.png")));
+    EXPECT_EQ(single.status, 0) << single.err;
+    EXPECT_EQ(made.at("a/b/deep.png"), read_file(dir.file("deep.png")));
+
+    // The output folder lies inside the walked folder: its tiles are never taken as sources.
+    const CliRun again = run_cli(dir, "--skip-existing " + args);
+    EXPECT_EQ(again.status, 1);
+    const auto second = report_lines(dir.file("r.jsonl"));
+    EXPECT_EQ(second.size(), 8u);
+    EXPECT_EQ(tiles_with(second, tiles, "skipped").size(), 5u);  // up to date
+    EXPECT_EQ(files_below(tiles), made);
+}
+
+// Four processes, each given one shard, make together exactly the tiles of the whole batch,
+// each tile once; a shard is the same wherever the folder lies.
+TEST(TilomatCliBatch, FourShardsMakeTheTilesOfOneRun) {
+    TempDir dir;
+    const std::set<std::string> expected = make_photo_tree(dir.file("photos"));
+    ASSERT_EQ(
+        run_batch(dir, batch_args(dir.file("all"), dir.file("all.jsonl"), dir.file("photos"))), 0)
+        << read_file(dir.file("batch.err"));
+    const auto all = files_below(dir.file("all"));
+    ASSERT_EQ(all.size(), expected.size());
+
+    std::vector<pid_t> shards;
+    const auto shard_report = [&](int k) {
+        return dir.file("shard" + std::to_string(k) + ".jsonl");
+    };
+    for (int k = 0; k < 4; ++k) {
+        shards.push_back(
+            testing::start_cli(dir, "shard" + std::to_string(k),
+                               batch_args(dir.file("sharded"), shard_report(k), dir.file("photos"),
+                                          {"--shard", std::to_string(k) + "/4"})));
+    }
+    std::map<std::string, int> made_by;
+    size_t lines = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int status = testing::wait_for(shards[static_cast<size_t>(k)]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "shard " << k;
+        const auto report = report_lines(shard_report(k));
+        lines += report.size();
+        const auto made = tiles_with(report, dir.file("sharded"), "made");
+        EXPECT_FALSE(made.empty()) << "shard " << k;
+        EXPECT_EQ(made.size(), report.size()) << "shard " << k;
+        for (const std::string& tile : made)
+            ++made_by[tile];
+    }
+    EXPECT_EQ(lines, expected.size());
+    EXPECT_EQ(made_by.size(), expected.size());
+    for (const auto& [tile, times] : made_by)
+        EXPECT_EQ(times, 1) << tile;
+    EXPECT_EQ(files_below(dir.file("sharded")), all);
+
+    // The same shard of the folder moved elsewhere holds the same files.
+    fs::rename(dir.file("photos"), dir.file("moved"));
+    EXPECT_EQ(run_batch(dir, batch_args(dir.file("moved-tiles"), dir.file("moved.jsonl"),
+                                        dir.file("moved"), {"--shard", "2/4"})),
+              0);
+    EXPECT_EQ(tiles_with(report_lines(dir.file("moved.jsonl")), dir.file("moved-tiles"), "made"),
+              tiles_with(report_lines(shard_report(2)), dir.file("sharded"), "made"));
+}
+
+// A batch stopped halfway, by Ctrl+C, a job runner's SIGTERM or a killed node, and run again
+// with --skip-existing ends with every tile made exactly once, and no temporary file.
+TEST(TilomatCliBatch, AStoppedBatchResumesWhereItStopped) {
+    TempDir dir;
+    const std::set<std::string> expected = make_photo_tree(dir.file("photos"));
+    ASSERT_EQ(
+        run_batch(dir, batch_args(dir.file("all"), dir.file("all.jsonl"), dir.file("photos"))), 0);
+    const auto all = files_below(dir.file("all"));
+
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string tiles = dir.file("tiles" + std::to_string(signal));
+        const std::string report = tiles + ".jsonl";
+        // What an earlier killed run left: a temporary of one tile, and a file that only looks
+        // like one.
+        fs::create_directories(tiles + "/sub");
+        write_file(tiles + "/sub/p1.bmp.Zq81xA", "half a tile");
+        write_file(tiles + "/sub/p1.bmp.bak", "a file of the user's");
+        const pid_t pid = testing::start_cli(
+            dir, "stopped", batch_args(tiles, report, dir.file("photos"), {"--jobs", "2"}));
+        // Stop it once a few tiles are done.
+        int status = 0;
+        for (std::string text; std::count(text.begin(), text.end(), '\n') < 3;
+             text = read_file(report)) {
+            ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the batch ended before its stop";
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        kill(pid, signal);
+        status = testing::wait_for(pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+
+        // Every tile there is whole; after a signal that could be caught there is nothing else,
+        // and the report names each tile made.
+        std::map<std::string, struct stat> before;
+        const auto lines = report_lines(report);
+        EXPECT_LT(lines.size(), expected.size());
+        for (const auto& [name, bytes] : files_below(tiles)) {
+            if (name == "sub/p1.bmp.bak" || (signal == SIGKILL && !expected.contains(name))) {
+                continue;
+            }
+            EXPECT_TRUE(name == "sub/p1.bmp.Zq81xA" || all.contains(name)) << name;
+            if (!all.contains(name)) continue;
+            EXPECT_EQ(bytes, all.at(name)) << name;
+            stat((tiles + "/" + name).c_str(), &before[name]);
+        }
+        if (signal != SIGKILL) {
+            EXPECT_EQ(tiles_with(lines, tiles, "made").size(), before.size());
+            EXPECT_NE(read_file(dir.file("stopped.err")).find("tilomat-cli: stopped: "),
+                      std::string::npos);
+        }
+
+        EXPECT_EQ(run_batch(dir, batch_args(tiles, report, dir.file("photos"),
+                                            {"--skip-existing", "--jobs", "3"})),
+                  0)
+            << read_file(dir.file("batch.err"));
+        auto after = files_below(tiles);
+        EXPECT_EQ(after.erase("sub/p1.bmp.bak"), 1u);
+        EXPECT_EQ(after, all);  // whole tiles, and no temporary file
+        const auto again = report_lines(report);
+        EXPECT_EQ(again.size(), expected.size());
+        std::set<std::string> kept;
+        for (const auto& [name, was] : before) {
+            kept.insert(name);
+            struct stat now {};
+            stat((tiles + "/" + name).c_str(), &now);
+            EXPECT_EQ(now.st_ino, was.st_ino) << name << " was made again";
+            EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec) << name << " was made again";
+        }
+        EXPECT_EQ(tiles_with(again, tiles, "skipped"), kept);
+        std::set<std::string> made = tiles_with(again, tiles, "made");
+        EXPECT_EQ(made.size() + kept.size(), expected.size());
+        made.merge(kept);
+        EXPECT_EQ(made, expected);
+    }
+}
+
+TEST(TilomatCliBatch, AWrongShardIsAUsageErrorAndMakesNothing) {
+    TempDir dir;
+    make_photo_tree(dir.file("photos"));
+    for (const char* shard : {"4/4", "1/0", "x/4", "-1/4", "1/4/2"}) {
+        EXPECT_EQ(run_batch(dir, batch_args(dir.file("tiles"), dir.file("r.jsonl"),
+                                            dir.file("photos"), {"--shard", shard})),
+                  1)
+            << shard;
+        const std::string err = read_file(dir.file("batch.err"));
+        EXPECT_EQ(err.rfind("tilomat-cli: --shard", 0), 0u) << err;
+        EXPECT_NE(err.find("Usage: tilomat-cli"), std::string::npos) << shard;
+        EXPECT_FALSE(fs::exists(dir.file("tiles"))) << shard;
+        EXPECT_FALSE(fs::exists(dir.file("r.jsonl"))) << shard;
+    }
+}
+
+}  // namespace
+}  // namespace tilomat
