@@ -161,26 +161,30 @@ const Texture kTextures[] = {
 
 // ---- light ------------------------------------------------------------------------------------
 
-// A light falling from one corner (0 to 3), dimming by `fall` towards the far one, times a
-// vignette darkening the corners by `vignette`.
+// A light falling from one corner (0 to 3), times a vignette. The corner's light dims linearly
+// by `fall` towards the far corner, or, for a lamp at `lamp` diagonals above the corner, by the
+// inverse square and the angle of incidence. The vignette darkens the corners by `vignette`
+// (a quadratic fall), or by the cos^4 law of a lens of focal length `focal` half-diagonals.
 struct Light {
     const char* name;
     int32_t corner;
-    double fall, vignette;
+    double fall, lamp, vignette, focal;
 
     double at(double u, double v) const {  // u, v in 0..1
         const double cu = corner & 1 ? 1 - u : u, cv = corner & 2 ? 1 - v : v;
-        const double corner_light = 1 - fall * std::hypot(cu, cv) / std::sqrt(2.0);
+        const double d = std::hypot(cu, cv) / std::sqrt(2.0);
+        const double source =
+            lamp > 0 ? std::pow(lamp * lamp / (lamp * lamp + d * d), 1.5) : 1 - fall * d;
         const double r2 = ((u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5)) * 2;
-        return corner_light * (1 - vignette * r2);
+        const double lens = focal > 0 ? std::pow(1 + r2 / (focal * focal), -2) : 1 - vignette * r2;
+        return source * lens;
     }
 };
 
 const Light kLights[] = {
-    {"corner0 .5 vig .3", 0, 0.5, 0.3},
-    {"corner1 .7 vig .2", 1, 0.7, 0.2},
-    {"corner2 .3 vig .5", 2, 0.3, 0.5},
-    {"corner3 .6 vig .4", 3, 0.6, 0.4},
+    {"corner0 .5 vig .3", 0, 0.5, 0, 0.3, 0}, {"corner1 .7 vig .2", 1, 0.7, 0, 0.2, 0},
+    {"corner2 .3 vig .5", 2, 0.3, 0, 0.5, 0}, {"corner3 .6 vig .4", 3, 0.6, 0, 0.4, 0},
+    {"lamp0 1.2 cos4 1", 0, 0, 1.2, 0, 1.0},  {"lamp3 .8 vig .3", 3, 0, 0.8, 0.3, 0},
 };
 
 uint8_t byte(double v) {

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tile/tile_blend.h"
+
 namespace tilomat {
 
 const char* const kCliUsage =
@@ -21,6 +23,10 @@ const char* const kCliUsage =
     "                         (give both or neither; default: the source's own size)\n"
     "  --overlap-x X          horizontal overlap in pixels (default: 20)\n"
     "  --overlap-y Y          vertical overlap in pixels (default: the horizontal overlap)\n"
+    "  --equalize             even out the source's light first: divide it by its luminance\n"
+    "                         under a large Gaussian blur, keeping its mean brightness\n"
+    "  --equalize-radius R    the blur's radius (standard deviation) in the source's pixels,\n"
+    "                         with --equalize (default: a seventh of its shorter side)\n"
     "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
     "  --format bmp|png       the batch's tile files (default: bmp)\n"
@@ -70,6 +76,10 @@ CliParse parse_cli(int argc, const char* const* argv) {
             o.version = true;
             continue;
         }
+        if (arg == "--equalize") {
+            o.equalize = true;
+            continue;
+        }
         // "--name value" or "--name=value".
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
@@ -83,6 +93,13 @@ CliParse parse_cli(int argc, const char* const* argv) {
         }
         if (name == "--overlap-x") {
             o.overlap_x = value;
+        } else if (name == "--equalize-radius") {
+            const auto radius = parse_int(value);
+            if (value.find_first_not_of("0123456789") != std::string::npos || !radius ||
+                *radius <= 0) {
+                return {std::nullopt, "--equalize-radius is a whole number of pixels above 0"};
+            }
+            o.equalize_radius = *radius;
         } else if (auto* slot = value_slot(o, name)) {
             *slot = value;
         } else {
@@ -90,6 +107,9 @@ CliParse parse_cli(int argc, const char* const* argv) {
         }
     }
     if (o.help || o.version) return {o, {}};
+    if (o.equalize_radius > 0 && !o.equalize) {
+        return {std::nullopt, "--equalize-radius goes with --equalize"};
+    }
     if (o.width.has_value() != o.height.has_value()) {
         return {std::nullopt, "--width and --height go together"};
     }

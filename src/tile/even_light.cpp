@@ -15,6 +15,7 @@
 #include <cmath>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -30,6 +31,8 @@ constexpr uint32_t kBlue = 29, kGreen = 150, kRed = 77;
 // Light below one level (in 1/256 levels) counts as one level, so that a black region gets a
 // bounded gain rather than a division by zero.
 constexpr double kDarkest = 256.0;
+// The degree of the polynomial in the log of the light that the blur's work starts from.
+constexpr int32_t kTrendDegree = 4;
 
 // One axis of the grid: cell k covers pixels [edges[k], edges[k + 1]); pixel i takes its gain
 // from cells low[i] and low[i] + 1, the second with weight upper[i].
@@ -143,73 +146,71 @@ std::vector<double> cell_means(const Grid& grid, const std::vector<uint64_t>& su
     return means;
 }
 
-// The light's broad trend: the exponential of a quadratic surface fitted by least squares to the
-// log of the cell means, each cell weighted by its pixels. Light falling from one side and a
-// lens's vignette are close to such a surface; taken out before the blur, they leave the blur
-// little slope to meet at the mirrored edges, where a slope would turn into a false rim of light
-// a radius wide, and little curvature, which the blur would flatten.
-std::vector<double> broad_trend(const Grid& grid, const std::vector<uint64_t>& sums,
-                                const std::vector<double>& means) {
+// The light's broad trend: the exponential of a polynomial surface of degree kTrendDegree,
+// fitted by least squares to the log of the cell means, each cell weighted by its pixels. Light
+// falling from one side, a lamp's fall-off and a lens's vignette are close to such a surface
+// (quadratic alone misses the vignette's steeper corners); taken out before the blur, they leave
+// it little slope to meet at the mirrored edges, where a slope would turn into a false rim of
+// light a radius wide, and little curvature, which the blur would flatten.
+std::vector<double> broad_trend(const Grid& grid, const std::vector<double>& means) {
     const int32_t nc = grid.columns.cells(), nr = grid.rows.cells();
-    // The terms an axis of so many cells can tell apart: 1, u, v, u^2, v^2, u v.
-    const bool across = nc > 1, down = nr > 1;
-    const bool terms[] = {true, across, down, nc > 2, nr > 2, across && down};
-    constexpr size_t kTerms = 6;
+    // The terms u^i v^j of the surface, as far as the cells along each axis tell them apart.
+    std::vector<std::pair<int32_t, int32_t>> powers;
+    for (int32_t i = 0; i <= kTrendDegree; ++i) {
+        for (int32_t j = 0; i + j <= kTrendDegree; ++j) {
+            if (i < nc && j < nr) powers.emplace_back(i, j);
+        }
+    }
+    const size_t n = powers.size();
     const auto centre = [](const GridAxis& axis, int32_t k) {
         const auto at = static_cast<size_t>(k);
         return static_cast<double>(axis.edges[at] + axis.edges[at + 1]) /
                    static_cast<double>(axis.edges.back()) -
                1.0;
     };
-    const auto basis = [&](int32_t r, int32_t c, double* f) {
+    const auto basis = [&](int32_t r, int32_t c, std::vector<double>& f) {
         const double u = centre(grid.columns, c), v = centre(grid.rows, r);
-        const double all[kTerms] = {1.0, u, v, u * u, v * v, u * v};
-        for (size_t i = 0; i < kTerms; ++i)
-            f[i] = terms[i] ? all[i] : 0.0;
+        for (size_t t = 0; t < n; ++t)
+            f[t] = std::pow(u, powers[t].first) * std::pow(v, powers[t].second);
     };
-    // The normal equations, solved by elimination; a term left out keeps a zero coefficient.
-    double a[kTerms][kTerms + 1] = {};
+    // The normal equations, solved by elimination.
+    std::vector<std::vector<double>> a(n, std::vector<double>(n + 1));
+    std::vector<double> f(n);
     for (int32_t r = 0; r < nr; ++r) {
         for (int32_t c = 0; c < nc; ++c) {
-            double f[kTerms];
             basis(r, c, f);
             const auto weight = static_cast<double>(grid.columns.edges[static_cast<size_t>(c) + 1] -
                                                     grid.columns.edges[static_cast<size_t>(c)]) *
                                 static_cast<double>(grid.rows.edges[static_cast<size_t>(r) + 1] -
                                                     grid.rows.edges[static_cast<size_t>(r)]);
             const double value = std::log(std::max(means[grid.at(r, c)], kDarkest));
-            for (size_t i = 0; i < kTerms; ++i) {
-                for (size_t j = 0; j < kTerms; ++j)
+            for (size_t i = 0; i < n; ++i) {
+                for (size_t j = 0; j < n; ++j)
                     a[i][j] += weight * f[i] * f[j];
-                a[i][kTerms] += weight * f[i] * value;
+                a[i][n] += weight * f[i] * value;
             }
         }
     }
-    (void)sums;
-    double coefficient[kTerms] = {};
-    for (size_t i = 0; i < kTerms; ++i) {
-        if (!terms[i]) continue;
-        for (size_t k = i + 1; k < kTerms; ++k) {
-            if (!terms[k]) continue;
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t k = i + 1; k < n; ++k) {
             const double factor = a[k][i] / a[i][i];
-            for (size_t j = i; j <= kTerms; ++j)
+            for (size_t j = i; j <= n; ++j)
                 a[k][j] -= factor * a[i][j];
         }
     }
-    for (size_t i = kTerms; i-- > 0;) {
-        if (!terms[i]) continue;
-        double rest = a[i][kTerms];
-        for (size_t j = i + 1; j < kTerms; ++j)
+    std::vector<double> coefficient(n);
+    for (size_t i = n; i-- > 0;) {
+        double rest = a[i][n];
+        for (size_t j = i + 1; j < n; ++j)
             rest -= a[i][j] * coefficient[j];
         coefficient[i] = rest / a[i][i];
     }
     std::vector<double> trend(grid.cells());
     for (int32_t r = 0; r < nr; ++r) {
         for (int32_t c = 0; c < nc; ++c) {
-            double f[kTerms];
             basis(r, c, f);
             double exponent = 0.0;
-            for (size_t i = 0; i < kTerms; ++i)
+            for (size_t i = 0; i < n; ++i)
                 exponent += coefficient[i] * f[i];
             trend[grid.at(r, c)] = std::exp(exponent);
         }
@@ -249,16 +250,21 @@ std::vector<double> blur_cells(const Grid& grid, const std::vector<double>& valu
     return blurred;
 }
 
-// The light of each cell: its broad trend times the blurred rest.
+// The light of each cell: its broad trend times the blurred rest, and that again times the
+// blurred rest of what it leaves. The second pass takes out what the first one's blur flattened
+// of the light (its error falls from 1 - g to (1 - g)^2 at a frequency the Gaussian keeps g of),
+// while detail far finer than the radius stays as it was.
 std::vector<double> cell_light(const Grid& grid, const std::vector<uint64_t>& sums, double sigma) {
     const std::vector<double> means = cell_means(grid, sums);
-    const std::vector<double> trend = broad_trend(grid, sums, means);
+    std::vector<double> light = broad_trend(grid, means);
     std::vector<double> rest(means.size());
-    for (size_t i = 0; i < rest.size(); ++i)
-        rest[i] = means[i] / trend[i];
-    std::vector<double> light = blur_cells(grid, rest, sigma);
-    for (size_t i = 0; i < light.size(); ++i)
-        light[i] *= trend[i];
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < rest.size(); ++i)
+            rest[i] = means[i] / light[i];
+        const std::vector<double> blurred = blur_cells(grid, rest, sigma);
+        for (size_t i = 0; i < light.size(); ++i)
+            light[i] *= blurred[i];
+    }
     return light;
 }
 
