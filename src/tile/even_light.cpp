@@ -1,12 +1,17 @@
 // Evening out a picture's light: divide it by its own luminance under a large Gaussian blur.
 //
 // The light varies over a large radius, so it is estimated on a grid of cells a quarter of the
-// radius wide: the luminance is summed per cell (one pass over the picture), the grid of cell
-// means is blurred with a Gaussian narrowed by what the cells and the interpolation add, and
-// each pixel takes its gain interpolated between the nearest cell centres (a second pass). The
-// blur of the grid is then a small job whatever the picture's size, and the two passes over the
-// pixels run in bands. The cell sums are integers and every other value is computed the same way
-// in any band, so the bytes do not depend on the number of bands.
+// radius wide: the luminance is summed per cell (one pass over the picture), the light of the
+// grid is found from the cell means (a broad trend, then the mirrored Gaussian blur of what the
+// trend leaves, narrowed by what the cells and the interpolation add), and each pixel takes its
+// gain interpolated between the nearest cell centres (a second pass). The work on the grid is
+// small whatever the picture's size, and the two passes over the pixels run in bands. The cell
+// sums are integers and every other value is computed the same way in any band, so the bytes do
+// not depend on the number of bands.
+//
+// The two passes are plain multiply-adds, built also for the wider vector units of newer
+// processors and picked when the program starts; neither fuses a multiply with an add, so every
+// build gives the same bytes.
 
 #include "tile/even_light.h"
 
@@ -35,11 +40,13 @@ constexpr double kDarkest = 256.0;
 constexpr int32_t kTrendDegree = 4;
 
 // One axis of the grid: cell k covers pixels [edges[k], edges[k + 1]); pixel i takes its gain
-// from cells low[i] and low[i] + 1, the second with weight upper[i].
+// from cells low[i] and low[i] + 1, the second with weight upper[i]; the pixels with low[i] = k
+// are [span[k], span[k + 1]).
 struct GridAxis {
     std::vector<int32_t> edges;
     std::vector<int32_t> low;
     std::vector<float> upper;
+    std::vector<int32_t> span;
 
     int32_t cells() const { return static_cast<int32_t>(edges.size()) - 1; }
     int32_t next(int32_t k) const { return std::min(k + 1, cells() - 1); }
@@ -63,6 +70,11 @@ GridAxis plan_axis(int32_t pixels, int32_t cell) {
         axis.low.push_back(k);
         const double t = k + 1 < cells ? (i - centre(k)) / (centre(k + 1) - centre(k)) : 0.0;
         axis.upper.push_back(static_cast<float>(std::max(t, 0.0)));
+    }
+    for (int32_t c = 0, i = 0; c <= cells; ++c) {
+        while (i < pixels && axis.low[static_cast<size_t>(i)] < c)
+            ++i;
+        axis.span.push_back(i);
     }
     return axis;
 }
@@ -109,22 +121,28 @@ struct Grid {
     size_t cells() const { return at(rows.cells(), 0); }
 };
 
-// Adds the luminance of picture rows [from, to) into sums, per cell.
-void sum_cells(const Grid& grid, const uint8_t* s, int32_t s_step, int32_t from, int32_t to,
-               uint64_t* sums) {
+// Adds the luminance of picture rows [from, to) into sums, per cell. weights holds each byte's
+// share of the luminance along a row, so that a cell's part of a row is one flat loop over bytes.
+__attribute__((target_clones("avx2", "default"))) void sum_cells(
+    const Grid& grid, const std::vector<uint32_t>& weights, const uint8_t* s, int32_t s_step,
+    int32_t from, int32_t to, uint64_t* sums) {
+    // Parts of a row summed in 32 bits: 255 * 150 * kChunk stays below 2^32.
+    constexpr int32_t kChunk = 1 << 16;
     const auto& edges = grid.columns.edges;
     int32_t r = 0;
-    while (grid.rows.edges[static_cast<size_t>(r) + 1] <= from)
-        ++r;
     for (int32_t y = from; y < to; ++y) {
         while (grid.rows.edges[static_cast<size_t>(r) + 1] <= y)
             ++r;
         const uint8_t* p = s + static_cast<ptrdiff_t>(y) * s_step;
         for (int32_t c = 0; c < grid.columns.cells(); ++c) {
             uint64_t sum = 0;
-            for (int32_t x = edges[static_cast<size_t>(c)]; x < edges[static_cast<size_t>(c) + 1];
-                 ++x, p += 3) {
-                sum += kBlue * p[0] + kGreen * p[1] + kRed * p[2];
+            const int32_t end = 3 * edges[static_cast<size_t>(c) + 1];
+            for (int32_t i = 3 * edges[static_cast<size_t>(c)]; i < end;) {
+                const int32_t stop = std::min(end, i + kChunk);
+                uint32_t part = 0;
+                for (; i < stop; ++i)
+                    part += weights[static_cast<size_t>(i)] * p[i];
+                sum += part;
             }
             sums[grid.at(r, c)] += sum;
         }
@@ -284,13 +302,19 @@ std::vector<float> cell_gains(const Grid& grid, const std::vector<uint64_t>& sum
     return gains;
 }
 
-// Multiplies picture rows [from, to) by their interpolated gains; row and pixel hold the gains
-// of one row along the cells and along the pixels.
-void apply_gains(const Grid& grid, const std::vector<float>& gains, const uint8_t* s,
-                 int32_t s_step, uint8_t* d, int32_t d_step, int32_t from, int32_t to,
-                 std::vector<float>& row, std::vector<float>& pixel) {
-    const int32_t nc = grid.columns.cells();
-    const auto width = static_cast<int32_t>(pixel.size());
+// Gains are applied in 16.16 fixed point, below 256 so that a byte times a gain fits 32 bits.
+constexpr float kOne = 65536.0f;
+constexpr float kMostGain = 16777215.0f;  // 2^24 - 1, just below 256 in 16.16
+
+// Multiplies picture rows [from, to) by their gains, interpolated between the cells' centres:
+// row takes the gains of one row at the centres; between two centres along it, each byte's gain
+// is a + (b - a) * upper, upper being its pixel's weight (upper3 holds it per byte).
+__attribute__((target_clones("avx2", "default"))) void apply_gains(
+    const Grid& grid, const std::vector<float>& gains, const std::vector<float>& upper3,
+    const uint8_t* s, int32_t s_step, uint8_t* d, int32_t d_step, int32_t from, int32_t to,
+    std::vector<float>& row) {
+    const GridAxis& columns = grid.columns;
+    const int32_t nc = columns.cells();
     for (int32_t y = from; y < to; ++y) {
         const int32_t r = grid.rows.low[static_cast<size_t>(y)];
         const float t = grid.rows.upper[static_cast<size_t>(y)];
@@ -298,20 +322,19 @@ void apply_gains(const Grid& grid, const std::vector<float>& gains, const uint8_
         const float* upper = gains.data() + grid.at(grid.rows.next(r), 0);
         for (int32_t c = 0; c < nc; ++c)
             row[static_cast<size_t>(c)] = lower[c] + t * (upper[c] - lower[c]);
-        for (int32_t x = 0; x < width; ++x) {
-            const int32_t c = grid.columns.low[static_cast<size_t>(x)];
-            const float a = row[static_cast<size_t>(c)];
-            const float b = row[static_cast<size_t>(grid.columns.next(c))];
-            pixel[static_cast<size_t>(x)] =
-                a + grid.columns.upper[static_cast<size_t>(x)] * (b - a);
-        }
-        const uint8_t* in = s + static_cast<ptrdiff_t>(y) * s_step;
-        uint8_t* out = d + static_cast<ptrdiff_t>(y) * d_step;
-        for (int32_t x = 0; x < width; ++x, in += 3, out += 3) {
-            const float gain = pixel[static_cast<size_t>(x)];
-            for (int32_t i = 0; i < 3; ++i) {
-                const float v = static_cast<float>(in[i]) * gain + 0.5f;
-                out[i] = v >= 255.0f ? uint8_t{255} : static_cast<uint8_t>(v);
+        // Distinct buffers: told so, the compiler runs the loop below on whole vectors.
+        const uint8_t* __restrict in = s + static_cast<ptrdiff_t>(y) * s_step;
+        uint8_t* __restrict out = d + static_cast<ptrdiff_t>(y) * d_step;
+        const float* __restrict weight = upper3.data();
+        for (int32_t c = 0; c < nc; ++c) {
+            const float a = row[static_cast<size_t>(c)] * kOne + 0.5f;
+            const float b = row[static_cast<size_t>(columns.next(c))] * kOne + 0.5f;
+            const int32_t end = 3 * columns.span[static_cast<size_t>(c) + 1];
+            for (int32_t i = 3 * columns.span[static_cast<size_t>(c)]; i < end; ++i) {
+                const float gain = std::min(a + weight[i] * (b - a), kMostGain);
+                const auto fixed = static_cast<uint32_t>(static_cast<int32_t>(gain));
+                const uint32_t v = (in[i] * fixed + (1u << 15)) >> 16;
+                out[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
             }
         }
     }
@@ -323,19 +346,24 @@ void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Siz
     const int32_t count = band_count(size.width, size.height);
     Grid grid;
     std::vector<std::vector<uint64_t>> band_sums(static_cast<size_t>(count));
-    std::vector<std::vector<float>> row(static_cast<size_t>(count)), pixel(row.size());
+    std::vector<std::vector<float>> row(static_cast<size_t>(count));
+    std::vector<uint32_t> weights;
+    std::vector<float> upper3;
     try {
         grid = {plan_axis(size.width, cell), plan_axis(size.height, cell)};
         for (size_t b = 0; b < band_sums.size(); ++b) {
             band_sums[b].resize(grid.cells());
             row[b].resize(static_cast<size_t>(grid.columns.cells()));
-            pixel[b].resize(static_cast<size_t>(size.width));
+        }
+        for (int32_t x = 0; x < size.width; ++x) {
+            weights.insert(weights.end(), {kBlue, kGreen, kRed});
+            upper3.insert(upper3.end(), 3, grid.columns.upper[static_cast<size_t>(x)]);
         }
     } catch (const std::bad_alloc&) {
         throw_system_code(ENOMEM);
     }
     in_bands(size.height, count, [&](int32_t b, int32_t from, int32_t to) {
-        sum_cells(grid, s, s_step, from, to, band_sums[static_cast<size_t>(b)].data());
+        sum_cells(grid, weights, s, s_step, from, to, band_sums[static_cast<size_t>(b)].data());
     });
     std::vector<uint64_t>& sums = band_sums[0];
     for (size_t b = 1; b < band_sums.size(); ++b) {
@@ -348,8 +376,8 @@ void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Siz
         std::sqrt(std::max(0.0, static_cast<double>(radius) * radius - 0.25 * cell * cell)) / cell;
     const std::vector<float> gains = cell_gains(grid, sums, cell_light(grid, sums, sigma));
     in_bands(size.height, count, [&](int32_t b, int32_t from, int32_t to) {
-        apply_gains(grid, gains, s, s_step, d, d_step, from, to, row[static_cast<size_t>(b)],
-                    pixel[static_cast<size_t>(b)]);
+        apply_gains(grid, gains, upper3, s, s_step, d, d_step, from, to,
+                    row[static_cast<size_t>(b)]);
     });
 }
 
