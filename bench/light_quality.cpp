@@ -12,6 +12,8 @@
 // light_quality [SHARE...]: with shares, the light radius is the shorter side over each share in
 // turn; without, the program's default. Prints one line per texture and light, and the worst
 // figures; exits 1 when an aim is missed.
+// light_quality --lit FILE: writes the first texture under the second light to FILE (a BMP, or a
+// PNG when the name ends in .png), for the README's example.
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,7 @@
 
 #include "raster/memory_surface.h"
 #include "tile/even_light.h"
+#include "tile/save_tile.h"
 #include "tile/tile_surfaces.h"
 
 namespace tilomat {
@@ -385,6 +388,12 @@ bool run(int32_t share) {
 }  // namespace tilomat
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--lit") {
+        tilomat::MemorySurface lit;
+        tilomat::paint(lit, tilomat::kTextures[0], &tilomat::kLights[1]);
+        tilomat::save_tile(argv[2], lit);
+        return 0;
+    }
     bool met = true;
     if (argc < 2) met = tilomat::run(0);
     for (int i = 1; i < argc; ++i)
