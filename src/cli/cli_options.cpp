@@ -26,7 +26,7 @@ const char* const kCliUsage =
     "  --equalize             even out the source's light first: divide it by its luminance\n"
     "                         under a large Gaussian blur, keeping its mean brightness\n"
     "  --equalize-radius R    the blur's radius (standard deviation) in the source's pixels,\n"
-    "                         with --equalize (default: a seventh of its shorter side)\n"
+    "                         with --equalize (default: an eighth of its shorter side)\n"
     "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
     "  --format bmp|png       the batch's tile files (default: bmp)\n"

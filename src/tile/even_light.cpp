@@ -384,7 +384,7 @@ void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Siz
 }  // namespace
 
 int32_t default_light_radius(int32_t width, int32_t height) {
-    return std::max(1, std::min(width, height) / 7);
+    return std::max(1, std::min(width, height) / 8);
 }
 
 void even_light(Surface& to, Surface& from, int32_t radius) {

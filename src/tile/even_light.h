@@ -6,8 +6,9 @@
 
 namespace tilomat {
 
-// The radius of the light's blur for a picture of width x height pixels when none is given: a
-// seventh of its shorter side, at least 1.
+// The radius of the light's blur for a picture of width x height pixels when none is given: an
+// eighth of its shorter side, at least 1. Of the sixth to the eighth that take out a light
+// falling across the picture, the eighth leaves the least of it repeating with the tile.
 int32_t default_light_radius(int32_t width, int32_t height);
 
 // Evens out the large-scale light of a 24-bit picture into another of the same size. The light

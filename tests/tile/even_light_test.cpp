@@ -188,9 +188,9 @@ TEST(EvenLight, SmallPicturesAndLargeRadii) {
     EXPECT_EQ(bytes_of(out), bytes_of(one));
 }
 
-TEST(EvenLight, TheDefaultRadiusIsASeventhOfTheShorterSide) {
-    EXPECT_EQ(default_light_radius(700, 350), 50);
-    EXPECT_EQ(default_light_radius(210, 4000), 30);
+TEST(EvenLight, TheDefaultRadiusIsAnEighthOfTheShorterSide) {
+    EXPECT_EQ(default_light_radius(700, 350), 43);
+    EXPECT_EQ(default_light_radius(210, 4000), 26);
     EXPECT_EQ(default_light_radius(3, 3), 1);
 }
 
