@@ -38,6 +38,10 @@ constexpr uint32_t kBlue = 29, kGreen = 150, kRed = 77;
 constexpr double kDarkest = 256.0;
 // The degree of the polynomial in the log of the light that the blur's work starts from.
 constexpr int32_t kTrendDegree = 4;
+// At most about this many cells: a radius of a few pixels on a large picture gets cells wider
+// than a quarter of it, and then a blur of about half a cell, rather than a grid as large as the
+// picture.
+constexpr double kMostCells = 1 << 20;
 
 // One axis of the grid: cell k covers pixels [edges[k], edges[k + 1]); pixel i takes its gain
 // from cells low[i] and low[i] + 1, the second with weight upper[i]; the pixels with low[i] = k
@@ -342,19 +346,20 @@ __attribute__((target_clones("avx2", "default"))) void apply_gains(
 
 void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Size size,
                int32_t radius) {
-    const int32_t cell = std::max(1, radius / 4);
+    const auto pixels = static_cast<double>(size.width) * size.height;
+    const int32_t cell =
+        std::max({1, radius / 4, static_cast<int32_t>(std::ceil(std::sqrt(pixels / kMostCells)))});
     const int32_t count = band_count(size.width, size.height);
     Grid grid;
-    std::vector<std::vector<uint64_t>> band_sums(static_cast<size_t>(count));
+    std::vector<uint64_t> sums;
     std::vector<std::vector<float>> row(static_cast<size_t>(count));
     std::vector<uint32_t> weights;
     std::vector<float> upper3;
     try {
         grid = {plan_axis(size.width, cell), plan_axis(size.height, cell)};
-        for (size_t b = 0; b < band_sums.size(); ++b) {
-            band_sums[b].resize(grid.cells());
-            row[b].resize(static_cast<size_t>(grid.columns.cells()));
-        }
+        sums.resize(grid.cells());
+        for (auto& gains : row)
+            gains.resize(static_cast<size_t>(grid.columns.cells()));
         for (int32_t x = 0; x < size.width; ++x) {
             weights.insert(weights.end(), {kBlue, kGreen, kRed});
             upper3.insert(upper3.end(), 3, grid.columns.upper[static_cast<size_t>(x)]);
@@ -362,14 +367,12 @@ void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Siz
     } catch (const std::bad_alloc&) {
         throw_system_code(ENOMEM);
     }
-    in_bands(size.height, count, [&](int32_t b, int32_t from, int32_t to) {
-        sum_cells(grid, weights, s, s_step, from, to, band_sums[static_cast<size_t>(b)].data());
+    // Each band sums whole rows of cells, so no two bands add into one cell.
+    const auto& edges = grid.rows.edges;
+    in_bands(grid.rows.cells(), count, [&](int32_t, int32_t from, int32_t to) {
+        sum_cells(grid, weights, s, s_step, edges[static_cast<size_t>(from)],
+                  edges[static_cast<size_t>(to)], sums.data());
     });
-    std::vector<uint64_t>& sums = band_sums[0];
-    for (size_t b = 1; b < band_sums.size(); ++b) {
-        for (size_t i = 0; i < sums.size(); ++i)
-            sums[i] += band_sums[b][i];
-    }
     // The cells' box and the linear interpolation between their centres widen the blur by
     // cell^2 / 12 and cell^2 / 6 in variance; the grid's own Gaussian makes up the rest.
     const double sigma =

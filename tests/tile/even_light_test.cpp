@@ -188,6 +188,15 @@ TEST(EvenLight, SmallPicturesAndLargeRadii) {
     EXPECT_EQ(bytes_of(out), bytes_of(one));
 }
 
+// A grid of a cell per pixel would take far more memory than the picture; the cells widen instead.
+TEST(EvenLight, ARadiusOfAPixelOnALargePicture) {
+    MemorySurface lit;
+    paint(lit, 1300, 1000, corner_light(0.5));
+    MemorySurface out;
+    even_into(out, lit, 1);
+    EXPECT_NEAR(whole_mean(out), whole_mean(lit), 1.0);
+}
+
 TEST(EvenLight, TheDefaultRadiusIsAnEighthOfTheShorterSide) {
     EXPECT_EQ(default_light_radius(700, 350), 43);
     EXPECT_EQ(default_light_radius(210, 4000), 26);
