@@ -184,16 +184,26 @@ std::vector<double> broad_trend(const Grid& grid, const std::vector<double>& mea
         }
     }
     const size_t n = powers.size();
-    const auto centre = [](const GridAxis& axis, int32_t k) {
-        const auto at = static_cast<size_t>(k);
-        return static_cast<double>(axis.edges[at] + axis.edges[at + 1]) /
-                   static_cast<double>(axis.edges.back()) -
-               1.0;
+    // The powers 0 to kTrendDegree of each cell centre's place along an axis, -1 to 1.
+    const auto centre_powers = [](const GridAxis& axis) {
+        std::vector<double> out;
+        for (int32_t k = 0; k < axis.cells(); ++k) {
+            const auto at = static_cast<size_t>(k);
+            const double place = static_cast<double>(axis.edges[at] + axis.edges[at + 1]) /
+                                     static_cast<double>(axis.edges.back()) -
+                                 1.0;
+            double power = 1.0;
+            for (int32_t i = 0; i <= kTrendDegree; ++i, power *= place)
+                out.push_back(power);
+        }
+        return out;
     };
+    const std::vector<double> across = centre_powers(grid.columns), down = centre_powers(grid.rows);
     const auto basis = [&](int32_t r, int32_t c, std::vector<double>& f) {
-        const double u = centre(grid.columns, c), v = centre(grid.rows, r);
+        const double* u = across.data() + static_cast<size_t>(c) * (kTrendDegree + 1);
+        const double* v = down.data() + static_cast<size_t>(r) * (kTrendDegree + 1);
         for (size_t t = 0; t < n; ++t)
-            f[t] = std::pow(u, powers[t].first) * std::pow(v, powers[t].second);
+            f[t] = u[powers[t].first] * v[powers[t].second];
     };
     // The normal equations, solved by elimination.
     std::vector<std::vector<double>> a(n, std::vector<double>(n + 1));
