@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/memory_surface.h"
+#include "tile/even_light.h"
 #include "tile/tile_blend.h"
 
 namespace tilomat {
@@ -105,6 +106,25 @@ void BM_MemcpyResampleBytes(benchmark::State& state) {
     memcpy_floor(state, surface_bytes(4096, 4096) + surface_bytes(1000, 1000));
 }
 BENCHMARK(BM_MemcpyResampleBytes)->Unit(benchmark::kMillisecond);
+
+// ---- even_light: a 4096 x 4096 picture at the default radius ------------------------------------
+
+// Beside the resample of the same picture (BM_ResampleShrink4096To1000), which it may cost at
+// most: both read the picture once, and this writes it once more.
+void BM_EvenLight4096(benchmark::State& state) {
+    MemorySurface src(PixelFormat::Rgb24, 4096, 4096);
+    fill_with_noise(src);
+    MemorySurface dst(PixelFormat::Rgb24, 4096, 4096);
+    fill_with_noise(dst);  // its pages are mapped before the clock runs
+    for (auto _ : state) {
+        even_light(dst, src, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 4096 * 4096);
+    state.SetBytesProcessed(
+        static_cast<int64_t>(state.iterations() * 2 * surface_bytes(4096, 4096)));
+}
+BENCHMARK(BM_EvenLight4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- convert_rows Rgb565 -> Rgb24 over 4096 x 4096 -------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+
 namespace tilomat {
 
 const char* const kCliUsage =
@@ -21,6 +22,10 @@ const char* const kCliUsage =
     "                         (give both or neither; default: the source's own size)\n"
     "  --overlap-x X          horizontal overlap in pixels (default: 20)\n"
     "  --overlap-y Y          vertical overlap in pixels (default: the horizontal overlap)\n"
+    "  --equalize             even out the source's light first: divide it by its luminance\n"
+    "                         under a large Gaussian blur, keeping its mean brightness\n"
+    "  --equalize-radius R    the blur's radius (standard deviation) in the source's pixels,\n"
+    "                         with --equalize (default: an eighth of its shorter side)\n"
     "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
     "  --help                 show this text\n"
@@ -65,6 +70,7 @@ bool* flag_slot(CliOptions& o, std::string_view name) {
     if (name == "--version") return &o.version;
     if (name == "--recursive") return &o.recursive;
     if (name == "--skip-existing") return &o.skip_existing;
+    if (name == "--equalize") return &o.equalize;
     return nullptr;
 }
 
@@ -105,6 +111,10 @@ std::string take_value(CliOptions& o, std::string_view name, const std::string& 
         o.overlap_x = value;
     } else if (auto* slot = value_slot(o, name)) {
         *slot = value;
+    } else if (name == "--equalize-radius") {
+        const auto radius = whole_number(value);
+        if (!radius || *radius == 0) return "--equalize-radius is a whole number of pixels above 0";
+        o.equalize_radius = static_cast<int32_t>(*radius);
     } else if (name == "--jobs") {
         o.jobs = whole_number(value);
         if (!o.jobs || *o.jobs == 0) return "--jobs is a whole number above 0";
@@ -168,6 +178,9 @@ CliParse parse_cli(int argc, const char* const* argv) {
         }
     }
     if (o.help || o.version) return {o, {}};
+    if (o.equalize_radius > 0 && !o.equalize) {
+        return {std::nullopt, "--equalize-radius goes with --equalize"};
+    }
     if (o.width.has_value() != o.height.has_value()) {
         return {std::nullopt, "--width and --height go together"};
     }

@@ -22,6 +22,9 @@ struct CliOptions {
     std::optional<std::string> height;
     std::string overlap_x = "20";
     std::optional<std::string> overlap_y;
+    // Even out the source's light first, with this radius in the source's pixels (0: the default).
+    bool equalize = false;
+    int32_t equalize_radius = 0;
     // The single-source form: one SOURCE, one OUTPUT file.
     std::string source;
     std::string output;

@@ -35,9 +35,11 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
     TileField broken = TileField::Width;
     const auto parameters = read_tile_parameters(input, &broken);
     if (!parameters) return {false, rule_text(broken)};
+    TileParameters p = *parameters;
+    p.equalize = o.equalize;
+    p.equalize_radius = o.equalize_radius;
     TileSurfaces tile;
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
-    const TileParameters& p = *parameters;
     const Size made{p.W - p.X, p.H - p.Y};
     tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
         write_tile_bands(output, made,

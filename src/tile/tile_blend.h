@@ -19,12 +19,18 @@ struct TileInput {
     std::string overlap_y_text;
 };
 
+// How the overlap bands are blended.
+enum class BlendMode : uint8_t { Linear, Cut };
+
 // The source area W x H and the overlaps X and Y; valid ones have 0 < X < W and 0 < Y < H.
 struct TileParameters {
     int32_t W = 0;
     int32_t H = 0;
     int32_t X = 0;
     int32_t Y = 0;
+    BlendMode blend = BlendMode::Linear;
+    bool equalize = false;        // even out the source's light first
+    int32_t equalize_radius = 0;  // in pixels; 0 picks one from the size
     friend bool operator==(const TileParameters&, const TileParameters&) = default;
 };
 

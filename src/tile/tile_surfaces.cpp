@@ -7,6 +7,7 @@
 #include "foundation/deferred_error.h"
 #include "foundation/errors.h"
 #include "images/bmp_image.h"
+#include "tile/even_light.h"
 
 namespace tilomat {
 
@@ -19,23 +20,45 @@ int64_t picture_bytes(int32_t width, int32_t height) {
     return ((int64_t{width} * 3 + 3) & ~int64_t{3}) * height;
 }
 
-// Frame 0 of the source at the requested size. A source of that size is blended from its own
-// pixels; any other is scaled (not cropped) once per size.
+// The light radius the source is evened with for p, in the source's own pixels; 0 when it is not
+// evened. The blur runs on the source before any resample, so the default follows the source's
+// size: the same share of the picture whatever size the source area asks for.
+int32_t light_radius(const Image& source, const TileParameters& p) {
+    if (!p.equalize) return 0;
+    if (p.equalize_radius > 0) return p.equalize_radius;
+    const Size size = source.get_size();
+    return default_light_radius(size.width, size.height);
+}
+
+// Frame 0 of the source at the requested size, its light evened when asked. A source of that
+// size left as it is is blended from its own pixels; any other is evened and scaled (not
+// cropped) into a copy once per size and radius, and the source itself is never written to.
 Surface& source_pixels(TileSurfaces& t, Image& source, const TileParameters& p) {
     require_tile_fits(p);
     source.SETNUM(0);
     if (source.get_format() != PixelFormat::Rgb24) throw_error("Неверный формат", "IMG");
     const Size wanted{p.W, p.H};
-    if (source.get_size() == wanted) {
+    const int32_t radius = light_radius(source, p);
+    if (source.get_size() == wanted && radius == 0) {
         t.scaled_source.free();
         return source;
     }
-    if (!t.scaled_source.valid() || t.scaled_size != wanted) {
+    if (!t.scaled_source.valid() || t.scaled_size != wanted || t.scaled_radius != radius) {
         // Forgotten first: a scaling that fails leaves no buffer that passes for another size.
         t.scaled_size = {};
         reshape_for_tile(t.scaled_source, wanted);
-        t.scaled_source.stretch(0, 0, p.W, p.H, source, 0, 0, -1, -1, true);
+        if (radius == 0) {
+            t.scaled_source.stretch(0, 0, p.W, p.H, source, 0, 0, -1, -1, true);
+        } else if (source.get_size() == wanted) {
+            even_light(t.scaled_source, source, radius);
+        } else {
+            MemorySurface evened;
+            reshape_for_tile(evened, source.get_size());
+            even_light(evened, source, radius);
+            t.scaled_source.stretch(0, 0, p.W, p.H, evened, 0, 0, -1, -1, true);
+        }
         t.scaled_size = wanted;
+        t.scaled_radius = radius;
     }
     return t.scaled_source;
 }

@@ -9,11 +9,12 @@
 namespace tilomat {
 
 // The pictures the tile is made into, from a source whose Surface side is 24-bit: the source
-// scaled to the requested size (kept for the next generation with the same size), and the tile
-// itself.
+// scaled to the requested size and evened when asked (kept for the next generation with the same
+// size and light radius), and the tile itself.
 struct TileSurfaces {
     MemorySurface scaled_source;
     Size scaled_size;
+    int32_t scaled_radius = 0;  // the light radius scaled_source was evened with; 0: not evened
     MemorySurface tile_surface;
     bool tile_valid = false;
     // Asks the preview window to repaint; empty while there is none.
@@ -21,9 +22,10 @@ struct TileSurfaces {
 
     // Blends the tile of frame 0 of the source for valid parameters and marks it valid.
     void generate_tile(Image& source, const TileParameters& p);
-    // Hands use the rows the tile is blended from (frame 0 of the source at W x H, scaled and
-    // cached as generate_tile does), locked while it runs, for blend_tile or blend_tile_rows:
-    // so a tile can be blended straight into the file it is saved to, with no tile kept here.
+    // Hands use the rows the tile is blended from (frame 0 of the source at W x H, evened,
+    // scaled and cached as generate_tile does), locked while it runs, for blend_tile or
+    // blend_tile_rows: so a tile can be blended straight into the file it is saved to, with no tile
+    // kept here.
     void with_source_rows(Image& source, const TileParameters& p,
                           const std::function<void(const uint8_t* rows, int32_t stride)>& use);
 };

@@ -42,6 +42,32 @@ TEST(CliOptions, DefaultsAndBothOptionForms) {
     EXPECT_TRUE(version.options->version);
 }
 
+TEST(CliOptions, EqualizeAndItsRadius) {
+    const CliParse plain = parse({"in.bmp", "out.bmp"});
+    ASSERT_TRUE(plain.options);
+    EXPECT_FALSE(plain.options->equalize);
+    EXPECT_EQ(plain.options->equalize_radius, 0);
+
+    const CliParse on = parse({"--equalize", "in.bmp", "out.bmp"});
+    ASSERT_TRUE(on.options) << on.error;
+    EXPECT_TRUE(on.options->equalize);
+    EXPECT_EQ(on.options->equalize_radius, 0);
+
+    for (const auto& args : {std::vector<const char*>{"--equalize-radius", "64", "--equalize",
+                                                      "--output-dir", "t", "a.jpg"},
+                             std::vector<const char*>{"--equalize", "--equalize-radius=64",
+                                                      "--output-dir", "t", "a.jpg"}}) {
+        const CliParse both = parse(args);
+        ASSERT_TRUE(both.options) << both.error;
+        EXPECT_TRUE(both.options->equalize);
+        EXPECT_EQ(both.options->equalize_radius, 64);
+    }
+    EXPECT_EQ(parse({"--equalize-radius", "9", "a", "b"}).error,
+              "--equalize-radius goes with --equalize");
+    EXPECT_EQ(parse({"--equalize", "--equalize-radius", "9x", "a", "b"}).error,
+              "--equalize-radius is a whole number of pixels above 0");
+}
+
 TEST(CliOptions, TheBatchFormTakesEveryNameAsASource) {
     const CliParse batch = parse(
         {"--overlap-x", "9", "--output-dir", "tiles", "a.jpg", "b.png", "--format=png", "c.bmp"});
@@ -68,6 +94,13 @@ TEST(CliOptions, MalformedCommandLines) {
         {"--output-dir", "tiles"},
         {"--format", "png", "in.bmp", "out.png"},
         {"--format", "gif", "--output-dir", "tiles", "in.bmp"},
+        {"--equalize-radius", "9", "in.bmp", "out.bmp"},
+        {"--equalize", "--equalize-radius", "0", "in.bmp", "out.bmp"},
+        {"--equalize", "--equalize-radius", "-3", "in.bmp", "out.bmp"},
+        {"--equalize", "--equalize-radius", "12px", "in.bmp", "out.bmp"},
+        {"--equalize", "--equalize-radius=", "in.bmp", "out.bmp"},
+        {"--equalize", "--equalize-radius", "99999999999", "in.bmp", "out.bmp"},
+        {"--equalize=yes", "in.bmp", "out.bmp"},
     };
     for (const auto& args : cases) {
         const CliParse result = parse(args);

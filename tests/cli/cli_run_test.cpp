@@ -317,6 +317,38 @@ TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
     EXPECT_EQ(bmp_size(tiles + "/hill.bmp"), (Size{20, 10}));
 }
 
+TEST(TilomatCli, EqualizeEvensTheLightOfSingleTilesAndBatches) {
+    TempDir dir;
+    const std::string source = dir.file("wall.bmp");
+    write_file(source, bmp_bytes({.width = 96, .height = 72}));
+    const std::string plain = dir.file("plain.bmp"), evened = dir.file("evened.bmp");
+    const std::string wider = dir.file("wider.bmp");
+    ASSERT_EQ(run_cli(dir, shell_quoted(source) + " " + shell_quoted(plain)).status, 0);
+    const CliRun run =
+        run_cli(dir, "--equalize " + shell_quoted(source) + " " + shell_quoted(evened));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Ширина:  76,  высота:  52,  размер:  11,5 кБ\n");
+    EXPECT_EQ(bmp_size(evened), (Size{76, 52}));
+    EXPECT_NE(read_file(evened), read_file(plain));
+    const CliRun radius = run_cli(
+        dir, "--equalize --equalize-radius 3 " + shell_quoted(source) + " " + shell_quoted(wider));
+    EXPECT_EQ(radius.status, 0) << radius.err;
+    EXPECT_NE(read_file(wider), read_file(evened));
+
+    const std::string tiles = dir.file("tiles");
+    const CliRun batch =
+        run_cli(dir, "--equalize --output-dir " + shell_quoted(tiles) + " " + shell_quoted(source));
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(read_file(tiles + "/wall.bmp"), read_file(evened));
+
+    const CliRun bad = run_cli(dir, "--equalize --equalize-radius 0 " + shell_quoted(source) + " " +
+                                        shell_quoted(dir.file("none.bmp")));
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("--equalize-radius is a whole number of pixels above 0"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.bmp")));
+}
+
 TEST(TilomatCli, UsageVersionAndMalformedCommandLines) {
     TempDir dir;
     const CliRun help = run_cli(dir, "--help");

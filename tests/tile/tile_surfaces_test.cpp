@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "tile/even_light.h"
 
 namespace tilomat {
 namespace {
@@ -162,6 +163,60 @@ TEST(GenerateTileDeathTest, MemoryThatCannotBeHadIsToldInWords) {
     EXPECT_EXIT(std::exit(generate_in_little_memory()), ::testing::ExitedWithCode(0), "");
 }
 #endif
+
+TEST(GenerateTile, TheEvenedSourceIsACopyCachedBySizeAndRadius) {
+    WatchedSource source(120, 90);
+    const std::vector<uint8_t> original = bytes_of(source);
+    TileSurfaces t;
+    TileParameters p{120, 90, 10, 8};
+    p.equalize = true;
+    t.generate_tile(source, p);
+
+    MemorySurface evened(Rgb24, 120, 90);
+    even_light(evened, source, default_light_radius(120, 90));
+    EXPECT_EQ(bytes_of(source), original);  // the source may be a file's mapping
+    EXPECT_NE(bytes_of(evened), original);
+    EXPECT_EQ(t.scaled_radius, default_light_radius(120, 90));
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(evened, p), 110, 82);
+
+    // New overlaps reuse the evened copy; a new radius evens the source again.
+    int locks = source.locks;
+    p.X = 20;
+    t.generate_tile(source, p);
+    EXPECT_EQ(source.locks, locks);
+    p.equalize_radius = 5;
+    t.generate_tile(source, p);
+    EXPECT_GT(source.locks, locks);
+    even_light(evened, source, 5);
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(evened, p), 100, 82);
+
+    // Off again, the source's own pixels: the bytes of a tile made without the option.
+    p.equalize = false;
+    t.generate_tile(source, p);
+    EXPECT_FALSE(t.scaled_source.valid());
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(source, p), 100, 82);
+}
+
+TEST(GenerateTile, TheSourceIsEvenedAtItsOwnSizeBeforeItIsScaled) {
+    WatchedSource source(100, 80);
+    TileSurfaces t;
+    TileParameters p{150, 60, 12, 6};
+    p.equalize = true;
+    t.generate_tile(source, p);
+
+    MemorySurface evened(Rgb24, 100, 80), scaled(Rgb24, 150, 60);
+    even_light(evened, source, default_light_radius(100, 80));
+    scaled.stretch(0, 0, 150, 60, evened, 0, 0, -1, -1, true);
+    EXPECT_EQ(t.scaled_size, (Size{150, 60}));
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(scaled, p), 138, 54);
+
+    // The plain scaled copy is not taken for the evened one, nor the other way round.
+    p.equalize = false;
+    t.generate_tile(source, p);
+    scaled.stretch(0, 0, 150, 60, source, 0, 0, -1, -1, true);
+    EXPECT_EQ(t.scaled_radius, 0);
+    expect_same_rows(bytes_of(t.tile_surface), expected_tile(scaled, p), 138, 54);
+}
 
 TEST(GenerateTile, ASourceThatIsNot24BitIsRefused) {
     MemorySurface words(Rgb565, 10, 10);
