@@ -73,7 +73,7 @@ mode_t permissions_for(const std::string& target) {
 // name is the target's own, cut so that it stays within the longest name a folder takes.
 std::string make_temporary_beside(const std::string& target, const std::string& file_name) {
     const std::string folder = folder_of(target);
-    std::string name = folder + temporary_stem(target.substr(folder.size())) +
+    std::string name = folder + std::string(temporary_stem(target.substr(folder.size()))) +
                        std::string(kTemporarySuffix);
     const int fd = mkstemp(name.data());
     if (fd < 0) throw_error_with_name(kCannotOpen, file_name, "FMEM");
