@@ -250,6 +250,10 @@ TEST(IsStillPicture, KnowsTheFilesByTheirFirstBytes) {
         {"P8\n", false},
         {"Plain text", false},
         {"BM", false},
+        {std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0", 18), true},  // Windows
+        {std::string("BM\0\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0", 18), true},  // OS/2
+        {std::string("BM\0\0\0\0\0\0\0\0\x7A\0\0\0\x6C\0\0\0", 18), true},  // V4
+        {std::string("BM\0\0\0\0\0\0\0\0\x36\0\0\0\x80\0\0\0", 18), false},
         {"MFL.", false},
         {std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x03\0\x02\0\x18\0", 18), true},     // a TGA
         {std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\0\0\x02\0\x18\0", 18), false},      // no width

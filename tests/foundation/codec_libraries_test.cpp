@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+
+#include "foundation/deflate_library.h"
+#include "foundation/jpeg_library.h"
+#include "support/test_support.h"
+
+namespace tilomat {
+namespace {
+
+using testing::error;
+using testing::thrown_by;
+
+TEST(CodecLibraries, TheBuiltAgainstLibrariesLoad) {
+    EXPECT_EQ(&jpeg_library(), &jpeg_library());
+    EXPECT_NE(jpeg_library().jpeg_read_header, nullptr);
+    EXPECT_EQ(ld::libdeflate_crc32(0, "123456789", 9), 0xCBF43926u);  // the CRC's check value
+}
+
+// A library that is missing, or that lacks a function, is named in the error, with the tag of
+// the library that was wanted.
+TEST(CodecLibraries, AMissingLibraryOrFunctionIsNamed) {
+    const std::tuple<const char*, std::function<void(const char*)>, const char*> cases[] = {
+        {"libjpeg", [](const char* name) { load_jpeg(name); }, "JPEG"},
+        {"libdeflate", [](const char* name) { load_deflate(name); }, "DEFLATE"},
+    };
+    for (const auto& [what, load, tag] : cases) {
+        for (const char* name : {"libtilomat-missing.so.0", "libm.so.6"}) {
+            EXPECT_EQ(thrown_by([&] { load(name); }),
+                      error(std::string("Не удалось загрузить библиотеку:\n\n") + name, tag))
+                << what << " as " << name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tilomat
