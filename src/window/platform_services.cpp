@@ -11,12 +11,13 @@ namespace tilomat {
 namespace {
 
 // The width a title bar needs for the caption: the text in bold, as window managers draw
-// captions, beside the window icon and three buttons, each about a title bar high.
+// captions, beside the window icon and three buttons, each with its gap about two lines of text
+// wide.
 int caption_width(const QString& caption) {
     QFont font = QApplication::font();
     font.setBold(true);
     const QFontMetrics metrics(font);
-    return metrics.horizontalAdvance(caption) + 6 * metrics.height();
+    return metrics.horizontalAdvance(caption) + 8 * metrics.height();
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <optional>
 
 #include "foundation/wait_interrupt.h"
+#include "window/binding.h"
 #include "window/cross_thread.h"
 #include "window/screen_areas.h"
 #include "window/styles.h"
@@ -167,14 +169,24 @@ void Window::settle_frame() {
     centring_reference_.reset();
     if (widget_->isMinimized() || widget_->isMaximized()) return;
     if (outer) resize_client(*outer, extra);
-    const Rect framed = to_rect(widget_->frameGeometry());
-    Point at{framed.x, framed.y};
-    if (reference) at = centred(*reference, {framed.width, framed.height});
-    if (area) {
-        const Rect inside = moved_inside({at.x, at.y, framed.width, framed.height}, *area);
-        at = {inside.x, inside.y};
-    }
-    if (at != Point{framed.x, framed.y}) widget_->move(at.x, at.y);
+    if (!reference && !area) return;
+    // Placed once the platform has delivered the geometry it gave the framed window, which
+    // would otherwise undo the move.
+    QMetaObject::invokeMethod(
+        widget_,
+        [widget = widget_, reference, area] {
+            Window* window = window_of(widget);
+            if (window == nullptr) return;
+            const Rect framed = window->get_window_rect();
+            Point at{framed.x, framed.y};
+            if (reference) at = centred(*reference, {framed.width, framed.height});
+            if (area) {
+                const Rect inside = moved_inside({at.x, at.y, framed.width, framed.height}, *area);
+                at = {inside.x, inside.y};
+            }
+            if (at != Point{framed.x, framed.y}) widget->move(at.x, at.y);
+        },
+        Qt::QueuedConnection);
 }
 
 void Window::bring_within_reach() {

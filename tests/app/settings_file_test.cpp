@@ -14,9 +14,20 @@ namespace {
 
 class SettingsFile : public AppTest {
   protected:
+    // Once the window manager has framed the dialog, and it has been centred again with its
+    // frame, which is part of what is centred.
     Point screen_centre_of_dialog() {
-        const Rect r = dialog().get_window_rect();
-        return {r.x + r.width / 2, r.y + r.height / 2};
+        const auto centre = [&] {
+            const Rect r = dialog().get_window_rect();
+            return Point{r.x + r.width / 2, r.y + r.height / 2};
+        };
+        eventually([&] {
+            const bool framed =
+                dialog().get_window_rect().width != dialog().get_client_size().width;
+            return framed && std::abs(centre().x - screen_centre().x) <= 1 &&
+                   std::abs(centre().y - screen_centre().y) <= 1;
+        });
+        return centre();
     }
     static Point screen_centre() {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -20,9 +21,12 @@ Size frame_of(Window& window) {
     return {outer.width - client.width, outer.height - client.height};
 }
 
-// Waits for the frame of a shown window, where the platform gives one.
+// Waits for the frame of a shown window, where the platform gives one, and for what the window
+// does once it knows it.
 void settle(Window& window) {
     eventually([&] { return frame_of(window) != Size{}; });
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 bool inside_the_screen(const Rect& r) {
@@ -57,6 +61,7 @@ TEST_F(WindowPlaces, ADialogStoredOffTheScreenComesBackWithItsCaptionOnIt) {
     record.dialog_y = -900;
     start_app(record);
     settle(dialog());
+    eventually([&] { return inside_the_screen(dialog().get_window_rect()); });
 
     const Rect placed = dialog().get_window_rect();
     EXPECT_EQ(placed.y, screen().top());
@@ -73,6 +78,7 @@ TEST_F(WindowPlaces, APreviewStoredOffTheScreenComesBackWithItsSize) {
     record.preview_height = 200;
     start_app(record);
     settle(app->preview_window);
+    eventually([&] { return inside_the_screen(app->preview_window.get_window_rect()); });
 
     const Rect placed = app->preview_window.get_window_rect();
     EXPECT_EQ(placed, (Rect{screen().right() + 1 - 300, screen().bottom() + 1 - 200, 300, 200}));

@@ -172,9 +172,12 @@ TEST_P(LargePicture, TheViewerLiesInsideTheScreenAndShowsTheWholePicture) {
     when_running([&] {
         QWidget* viewer = top_level_titled(QString::fromUtf8("Просмотр..."));
         if (viewer == nullptr) return post_quit(0);
-        // The frame comes with the showing, where there is one; the viewer fits itself to it.
-        eventually([&] { return viewer->frameGeometry() != viewer->geometry(); });
-        QCoreApplication::processEvents();
+        // The frame comes after the showing, where there is one, and the viewer fits itself to
+        // it then.
+        eventually([&] {
+            return viewer->frameGeometry() != viewer->geometry() &&
+                   area.contains(viewer->frameGeometry());
+        });
         outer = viewer->frameGeometry();
         const QRect picture_area = viewer->findChildren<QWidget*>().front()->geometry();
         shown = {picture_area.x(), picture_area.y(), picture_area.width(), picture_area.height()};

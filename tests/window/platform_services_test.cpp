@@ -46,9 +46,9 @@ TEST_F(PlatformServices, ErrorsReachTheUserAsModalCriticalBoxes) {
 }
 
 // The box's text is short, its caption long: the box is wide enough for the caption, drawn in
-// bold as title bars draw it, beside the title bar's buttons.
+// bold as title bars draw it, beside the title bar's icon and buttons.
 TEST_F(PlatformServices, TheBoxIsWideEnoughForItsWholeCaption) {
-    const QString caption = QString::fromUtf8("Системная ошибка ... 12 шт");
+    const QString caption = QString::fromUtf8("Системная ошибка");
     int width = 0;
     when_running([&width] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -59,12 +59,12 @@ TEST_F(PlatformServices, TheBoxIsWideEnoughForItsWholeCaption) {
         }
     });
 
-    show_message_box(caption.toStdString(), "Bad address");
+    show_message_box(caption.toStdString(), "Cannot allocate memory");
 
     QFont bold = QApplication::font();
     bold.setBold(true);
     const QFontMetrics metrics(bold);
-    EXPECT_GE(width, metrics.horizontalAdvance(caption) + 4 * metrics.height());
+    EXPECT_GE(width, metrics.horizontalAdvance(caption) + 7 * metrics.height());
 }
 
 struct DepthCase {
