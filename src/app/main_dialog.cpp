@@ -73,7 +73,9 @@ void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
     const auto parameters = read_tile_parameters(input);
     if (!parameters) return;
     if (!collect_all_errors([&] { app.tiles.generate_tile(source, *parameters); })) {
+        // What the failed attempt took is given back before the box waits for the user.
         app.tiles.tile_surface.free();
+        app.tiles.scaled_source.free();
         error_collector().report();
     }
 }
