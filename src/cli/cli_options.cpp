@@ -21,6 +21,8 @@ const char* const kCliUsage =
     "                         (give both or neither; default: the source's own size)\n"
     "  --overlap-x X          horizontal overlap in pixels (default: 20)\n"
     "  --overlap-y Y          vertical overlap in pixels (default: the horizontal overlap)\n"
+    "  --blend linear|cut     how the overlaps are blended: a linear cross-fade (default),\n"
+    "                         or a cut along the texture's detail with the tone still faded\n"
     "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
     "  --format bmp|png       the batch's tile files (default: bmp)\n"
@@ -83,6 +85,10 @@ CliParse parse_cli(int argc, const char* const* argv) {
         }
         if (name == "--overlap-x") {
             o.overlap_x = value;
+        } else if (name == "--blend") {
+            if (value != "linear" && value != "cut")
+                return {std::nullopt, "--blend is linear or cut"};
+            o.blend = value == "cut" ? BlendMode::Cut : BlendMode::Linear;
         } else if (auto* slot = value_slot(o, name)) {
             *slot = value;
         } else {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tile/tile_blend.h"
+
 namespace tilomat {
 
 // What the command line asks for. Numbers stay texts: they are checked by the tile rules.
@@ -14,6 +16,7 @@ struct CliOptions {
     std::optional<std::string> height;
     std::string overlap_x = "20";
     std::optional<std::string> overlap_y;
+    BlendMode blend = BlendMode::Linear;
     // The single-source form: one SOURCE, one OUTPUT file.
     std::string source;
     std::string output;

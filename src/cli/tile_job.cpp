@@ -38,11 +38,13 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
     TileSurfaces tile;
     tile.source_image = source.image();
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
-    const TileParameters& p = *parameters;
+    TileParameters p = *parameters;
+    p.blend = o.blend;
     const Size made{p.W - p.X, p.H - p.Y};
     tile.with_source_rows(p, [&](const uint8_t* rows, int32_t step) {
+        const TileBlend blend(rows, step, p);
         save_tile(output, made, [&](int32_t first, int32_t end, uint8_t* out, int32_t out_step) {
-            blend_tile_rows(rows, step, p, first, end, out, out_step);
+            blend.rows(first, end, out, out_step);
         });
     });
     return {true, tile_status_text(made.width, made.height)};
