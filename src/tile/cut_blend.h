@@ -12,9 +12,10 @@ namespace tilomat {
 
 // The cut blend of one source: each overlap band is split into its large-scale tone, which fades
 // across the band as in the linear blend, and its detail, which is not faded but cut along the
-// path where the two sides' details differ least, with a narrow fade across the path. The cuts
-// are found once, here; rows are then blended in any bands, alike. A band of fewer than 4
-// pixels fades as in the linear blend; so does the whole tile when both are.
+// path where the two sides' details differ least, with a narrow fade across the path. The cuts,
+// and the bottom band's rows, are made once, here, on the cores; rows are then blended in any
+// bands, alike. A band of fewer than 4 pixels fades as in the linear blend; so does the whole
+// tile when both are.
 class CutBlend {
   public:
     CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p);
@@ -26,20 +27,22 @@ class CutBlend {
     static bool cuts(const TileParameters& p) { return p.X >= 4 || p.Y >= 4; }
 
   private:
-    // One channel of the band across the columns, at source row t and tile column c: the
-    // picture and its large-scale tone.
-    struct Layer {
-        float value;
-        float tone;
+    // A row of a band: the picture and its large-scale tone, 3 channels per pixel.
+    struct BandRow {
+        explicit BandRow(int32_t pixels)
+            : value(3 * static_cast<size_t>(pixels)),
+              tone(3 * static_cast<size_t>(pixels)),
+              far_tone(3 * static_cast<size_t>(pixels)) {}
+        std::vector<float> value, tone, far_tone;
     };
-    Layer side(int32_t t, int32_t c, int32_t k) const;
-    Layer layer(int32_t t, int32_t c, int32_t k) const;
-    float pixel(int32_t t, int32_t c, int32_t k) const {
+    int32_t pixel(int32_t t, int32_t c, int32_t k) const {
         return source_[static_cast<ptrdiff_t>(t) * stride_ + 3 * c + k];
     }
+    void side_row(int32_t t, BandRow& row) const;
+    void foot_layer(int32_t t, BandRow& row) const;
     void cut_side();
     void cut_foot();
-    void foot_row(int32_t r, uint8_t* out) const;
+    void make_foot();
 
     const uint8_t* source_;
     int32_t stride_;
@@ -51,6 +54,7 @@ class CutBlend {
     LowPass lower_, upper_;  // the band's own rows and the source's top margin, beyond the corner
     std::vector<int32_t> side_path_;  // per source row
     std::vector<int32_t> foot_path_;  // per tile column
+    std::vector<uint8_t> foot_;       // the tile's rows below foot_rows_, 3 * OW bytes each
 };
 
 }  // namespace tilomat

@@ -125,7 +125,7 @@ TEST(CutBlend, TheSameBytesOnAnyNumberOfThreadsAndInAnyBandsOfRows) {
 TEST(CutBlend, ASourceThatAlreadyRepeatsAtTheTilesSizeIsItsOwnTile) {
     // Every band, the corner among them, then joins a pixel to its own copy: nothing may change.
     for (const TileParameters& p :
-         {TileParameters{260, 200, 80, 60}, TileParameters{300, 180, 90, 20}}) {
+         {TileParameters{260, 200, 80, 60}, TileParameters{300, 180, 92, 20}}) {
         const int32_t ow = p.W - p.X, oh = p.H - p.Y;
         const auto base = texture(ow, oh, 11);
         const int32_t bs = row_stride(ow);
