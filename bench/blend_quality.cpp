@@ -1,7 +1,9 @@
 // Measures what a blend mode does to the texture in the overlap bands, on the tile laid 2 x 2:
 // double image, contrast kept, new lines and the seam at the borders, for every texture of
 // textures.h at overlaps of 10, 20 and 30 % of each side. Prints each case, then the median
-// and the worst of each measure per mode.
+// and the worst of each measure per mode. Beside the modes, "none" is the source merely cut to
+// the tile's size: the texture's own contrast and edges where the bands would be, and the seam
+// there is without a blend.
 //
 //   blend_quality [SIZE]                  the table (default SIZE 512: SIZE x SIZE sources)
 //   blend_quality --write NAME SIZE FILE  writes a texture as a picture file (BMP, or PNG)
@@ -203,10 +205,18 @@ double seam(const Case& c) {
     return (across / static_cast<double>(n_across)) / (inside / static_cast<double>(n_inside));
 }
 
-Measures measure(const Picture& source, const Planes& source_detail, const TileParameters& p) {
+Measures measure(const Picture& source, const Planes& source_detail, const TileParameters& p,
+                 bool blend) {
     const int32_t ow = p.W - p.X, oh = p.H - p.Y;
     std::vector<uint8_t> tile(static_cast<size_t>(3 * ow * oh));
-    blend_tile(source.bytes.data(), source.stride(), p, tile.data(), 3 * ow);
+    if (blend) {
+        blend_tile(source.bytes.data(), source.stride(), p, tile.data(), 3 * ow);
+    } else {
+        for (int32_t r = 0; r < oh; ++r)
+            std::memcpy(tile.data() + static_cast<size_t>(3 * ow * r),
+                        source.bytes.data() + static_cast<size_t>(r * source.stride()),
+                        static_cast<size_t>(3 * ow));
+    }
     const Planes t = planes(tile.data(), 3 * ow, ow, oh);
     const Planes td = detail(t, true);
     const Case c{source_detail, t, td, p};
@@ -230,8 +240,8 @@ double median(std::vector<double> v) {
 }
 
 int run(int32_t size) {
-    const char* const kModes[] = {"linear", "cut"};
-    std::vector<Measures> results[2];
+    const char* const kModes[] = {"linear", "cut", "none"};
+    std::vector<Measures> results[3];
     std::printf("%-8s %4s %-6s %7s %9s %9s %6s\n", "texture", "ovl", "blend", "double", "contrast",
                 "new line", "seam");
     for (const std::string& name : texture_names()) {
@@ -239,10 +249,10 @@ int run(int32_t size) {
         const Planes source_detail =
             detail(planes(source.bytes.data(), source.stride(), size, size), false);
         for (int32_t percent : {10, 20, 30}) {
-            for (int mode = 0; mode < 2; ++mode) {
+            for (int mode = 0; mode < 3; ++mode) {
                 TileParameters p{size, size, size * percent / 100, size * percent / 100};
-                p.blend = static_cast<BlendMode>(mode);
-                const Measures m = measure(source, source_detail, p);
+                p.blend = mode == 1 ? BlendMode::Cut : BlendMode::Linear;
+                const Measures m = measure(source, source_detail, p, mode < 2);
                 results[mode].push_back(m);
                 std::printf("%-8s %3d%% %-6s %7.3f %9.3f %9.3f %6.3f\n", name.c_str(), percent,
                             kModes[mode], m.ghost, m.contrast, m.new_line, m.seam);
@@ -252,7 +262,7 @@ int run(int32_t size) {
     std::printf(
         "\n| Blend | Double image | Contrast kept | New line | Seam at the borders |\n"
         "|---|---|---|---|---|\n");
-    for (int mode = 0; mode < 2; ++mode) {
+    for (int mode = 0; mode < 3; ++mode) {
         const auto column = [&](double Measures::*field) {
             std::vector<double> v;
             for (const Measures& m : results[mode])

@@ -68,7 +68,11 @@ void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
                           item_text(dialog, kOverlapXEdit),
                           item_text(dialog, kOverlapYEdit)};
     // Numbers that break a rule give no tile, silently: the status line says so.
-    if (const auto parameters = read_tile_parameters(input)) app.tiles.generate_tile(*parameters);
+    if (auto parameters = read_tile_parameters(input)) {
+        parameters->blend = static_cast<BlendMode>(dialog.get_selection(kBlendList));
+        parameters->equalize = dialog.get_check(kEqualizeCheck) != 0;
+        app.tiles.generate_tile(*parameters);
+    }
 }
 
 void follow_preview_check(Application& app) {
@@ -120,6 +124,7 @@ void on_command(Application& app, intptr_t id) {
             break;
         case kOverlapYEqualCheck:
         case kSizeFromSourceCheck:
+        case kEqualizeCheck:
             app.tiles.tile_valid = false;
             recompute(app);
             break;
@@ -176,6 +181,13 @@ int32_t dialog_handler(Window& /*window*/, void* user_data, WindowEvent event, i
             break;
         case WindowEvent::Command:
             on_command(app, arg);
+            break;
+        case WindowEvent::ComboSelectionOk:
+            // Another blend mode: the same source and numbers, another tile.
+            if (arg == kBlendList) {
+                app.tiles.tile_valid = false;
+                recompute(app);
+            }
             break;
         case WindowEvent::EditUpdate:
             // A new name opens its source again; a new number only remakes the tile.
