@@ -44,8 +44,10 @@ size_t blend_bytes() {
            static_cast<size_t>(stride(PixelFormat::Rgb24, tile)) * tile;
 }
 
+// Items are source pixels; the argument is the blend mode (0 linear, 1 cut).
 void BM_BlendTile(benchmark::State& state) {
-    const TileParameters p{kBlendSide, kBlendSide, kOverlap, kOverlap};
+    TileParameters p{kBlendSide, kBlendSide, kOverlap, kOverlap};
+    p.blend = static_cast<BlendMode>(state.range(0));
     const int32_t source_stride = stride(PixelFormat::Rgb24, p.W);
     const int32_t tile_stride = stride(PixelFormat::Rgb24, p.W - p.X);
     const std::vector<uint8_t> source = noise(static_cast<size_t>(source_stride) * p.H);
@@ -58,7 +60,12 @@ void BM_BlendTile(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blend_bytes()));
 }
 // Real time: the blend runs in bands on several threads.
-BENCHMARK(BM_BlendTile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlendTile)
+    ->ArgName("cut")
+    ->Arg(static_cast<int64_t>(BlendMode::Linear))
+    ->Arg(static_cast<int64_t>(BlendMode::Cut))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MemcpyBlendBytes(benchmark::State& state) {
     memcpy_floor(state, blend_bytes());

@@ -64,18 +64,27 @@ Session& session() {
     return instance;
 }
 
+// The argument is the blend mode chosen in the dialog (0 linear, 1 cut); the keystroke remakes
+// the tile in it.
 void BM_KeystrokeInOverlap(benchmark::State& state) {
     Session& s = session();
+    s.app->main_dialog.set_selection(kBlendList, static_cast<int32_t>(state.range(0)));
     bool flip = false;
     for (auto _ : state) {
         s.type(kOverlapXEdit, (flip = !flip) ? "65" : "64");
         if (!s.app->tiles.tile_valid) state.SkipWithError("no tile");
     }
 }
-BENCHMARK(BM_KeystrokeInOverlap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeystrokeInOverlap)
+    ->ArgName("cut")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_KeystrokeInWidth(benchmark::State& state) {
     Session& s = session();
+    s.app->main_dialog.set_selection(kBlendList, 0);
     bool flip = false;
     for (auto _ : state) {
         s.type(kWidthEdit, (flip = !flip) ? "3065" : "3064");
@@ -85,9 +94,11 @@ void BM_KeystrokeInWidth(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeInWidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BlendAlone(benchmark::State& state) {
-    const TileParameters p{kWidth, kHeight, kOverlap, kOverlap};
-    const std::vector<uint8_t> source(
-        static_cast<size_t>(stride(PixelFormat::Rgb24, kWidth)) * kHeight, 77);
+    TileParameters p{kWidth, kHeight, kOverlap, kOverlap};
+    p.blend = static_cast<BlendMode>(state.range(0));
+    std::vector<uint8_t> source(static_cast<size_t>(stride(PixelFormat::Rgb24, kWidth)) * kHeight);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = static_cast<uint8_t>(i * 7 + i / 997);
     std::vector<uint8_t> tile(static_cast<size_t>(stride(PixelFormat::Rgb24, kWidth - kOverlap)) *
                               (kHeight - kOverlap));
     for (auto _ : state) {
@@ -96,7 +107,12 @@ void BM_BlendAlone(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_BlendAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlendAlone)
+    ->ArgName("cut")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MemcpyOfTheTile(benchmark::State& state) {
     const size_t bytes =

@@ -70,8 +70,10 @@ void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
                           item_text(dialog, kHeightEdit),
                           item_text(dialog, kOverlapXEdit),
                           item_text(dialog, kOverlapYEdit)};
-    const auto parameters = read_tile_parameters(input);
+    auto parameters = read_tile_parameters(input);
     if (!parameters) return;
+    parameters->blend = static_cast<BlendMode>(dialog.get_selection(kBlendList));
+    parameters->equalize = dialog.get_check(kEqualizeCheck) != 0;
     if (!collect_all_errors([&] { app.tiles.generate_tile(source, *parameters); })) {
         // What the failed attempt took is given back before the box waits for the user.
         app.tiles.tile_surface.free();
@@ -129,6 +131,7 @@ void on_command(Application& app, intptr_t id) {
             break;
         case kOverlapYEqualCheck:
         case kSizeFromSourceCheck:
+        case kEqualizeCheck:
             app.tiles.tile_valid = false;
             recompute(app);
             break;
@@ -185,6 +188,13 @@ int32_t dialog_handler(Window& /*window*/, void* user_data, WindowEvent event, i
             break;
         case WindowEvent::Command:
             on_command(app, arg);
+            break;
+        case WindowEvent::ComboSelectionOk:
+            // Another blend mode: the same source and numbers, another tile.
+            if (arg == kBlendList) {
+                app.tiles.tile_valid = false;
+                recompute(app);
+            }
             break;
         case WindowEvent::EditUpdate:
             // A new name opens its source again; a new number only remakes the tile.

@@ -22,6 +22,8 @@ enum MainDialogItem : int32_t {
     kTileStatus = 1019,
     kPreviewCheck = 1021,
     kSourceStatus = 1024,
+    kBlendList = 1030,      // how the bands are blended: the items of BlendMode, in order
+    kEqualizeCheck = 1031,  // "Выровнять освещение"
 };
 
 // The main dialog's template: its frame and its controls in tab order.

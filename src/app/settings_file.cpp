@@ -1,6 +1,7 @@
 #include "app/settings_file.h"
 
 #include "app/application.h"
+#include "app/extra_settings.h"
 #include "app/main_dialog_template.h"
 #include "app/settings_location.h"
 #include "foundation/errors.h"
@@ -69,13 +70,17 @@ SettingsRecord load_settings(const std::string& file_name) {
 }
 
 // The new record replaces the file only once it is whole on the disk: a failed save keeps the
-// settings there were.
+// settings there were. The settings beyond the record follow in their own file.
 void save_settings(Application& app) {
     const SettingsBytes bytes = encode_settings(current_settings(app));
+    const Window& dialog = app.main_dialog;
+    const ExtraSettings extra{static_cast<BlendMode>(dialog.get_selection(kBlendList)),
+                              dialog.get_check(kEqualizeCheck) != 0};
     make_settings_folders(app.settings_path);
     replace_file(app.settings_path, [&](FileMemory& file) {
         file.write(bytes.data(), 0, static_cast<int32_t>(bytes.size()));
     });
+    save_extra_settings(extra_settings_file_name(app.settings_path), extra);
 }
 
 }  // namespace tilomat

@@ -12,8 +12,8 @@ struct Application;
 // Never fails and reports nothing.
 SettingsRecord load_settings(const std::string& file_name);
 
-// Writes the dialog's current state. Numbers that are no numbers are refused before the file is
-// touched.
+// Writes the dialog's current state, and beside it the settings beyond the record (tlmat.ini).
+// Numbers that are no numbers are refused before either file is touched.
 void save_settings(Application& app);
 
 }  // namespace tilomat

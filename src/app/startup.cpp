@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/extra_settings.h"
 #include "app/main_dialog.h"
 #include "app/main_dialog_template.h"
 #include "app/settings_file.h"
@@ -27,7 +28,7 @@ void add_system_menu_items(Application& app, const SettingsRecord& settings) {
     menu.insert_item("О программе...", 2, 0, -1);
 }
 
-void fill_controls(Window& dialog, const SettingsRecord& settings) {
+void fill_controls(Window& dialog, const SettingsRecord& settings, const ExtraSettings& extra) {
     dialog.set_item_text(kSourceNameEdit, settings.source_name.c_str());
     const std::pair<int32_t, int32_t> numbers[] = {{kWidthEdit, settings.area_width},
                                                    {kHeightEdit, settings.area_height},
@@ -38,6 +39,8 @@ void fill_controls(Window& dialog, const SettingsRecord& settings) {
     dialog.set_check(kSizeFromSourceCheck, settings.size_as_source != 0 ? 1 : 0);
     dialog.set_check(kOverlapYEqualCheck, settings.vertical_as_horizontal != 0 ? 1 : 0);
     dialog.set_check(kPreviewCheck, settings.show_preview != 0 ? 1 : 0);
+    dialog.set_selection(kBlendList, static_cast<int32_t>(extra.blend));
+    dialog.set_check(kEqualizeCheck, extra.equalize ? 1 : 0);
 }
 
 }  // namespace
@@ -60,7 +63,8 @@ void start(Application& app) {
         dialog.bring_within_reach();
     }
     settings.save_path.copy(app.save_path, sizeof app.save_path - 1);
-    fill_controls(dialog, settings);
+    fill_controls(dialog, settings,
+                  load_extra_settings(extra_settings_file_name(app.settings_path)));
     // Only now: filling the edits above raised edit notifications that must change nothing.
     dialog.add_handler(dialog_handler, &app);
     recompute(app);

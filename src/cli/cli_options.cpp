@@ -22,6 +22,8 @@ const char* const kCliUsage =
     "                         (give both or neither; default: the source's own size)\n"
     "  --overlap-x X          horizontal overlap in pixels (default: 20)\n"
     "  --overlap-y Y          vertical overlap in pixels (default: the horizontal overlap)\n"
+    "  --blend linear|cut     how the overlaps are blended: a linear cross-fade (default),\n"
+    "                         or a cut along the texture's detail with the tone still faded\n"
     "  --equalize             even out the source's light first: divide it by its luminance\n"
     "                         under a large Gaussian blur, keeping its mean brightness\n"
     "  --equalize-radius R    the blur's radius (standard deviation) in the source's pixels,\n"
@@ -111,6 +113,9 @@ std::string take_value(CliOptions& o, std::string_view name, const std::string& 
         o.overlap_x = value;
     } else if (auto* slot = value_slot(o, name)) {
         *slot = value;
+    } else if (name == "--blend") {
+        if (value != "linear" && value != "cut") return "--blend is linear or cut";
+        o.blend = value == "cut" ? BlendMode::Cut : BlendMode::Linear;
     } else if (name == "--equalize-radius") {
         const auto radius = whole_number(value);
         if (!radius || *radius == 0) return "--equalize-radius is a whole number of pixels above 0";

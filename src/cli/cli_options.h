@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tile/tile_blend.h"
+
 namespace tilomat {
 
 // One of count parts of a batch: the sources whose stable hash falls to index.
@@ -22,6 +24,7 @@ struct CliOptions {
     std::optional<std::string> height;
     std::string overlap_x = "20";
     std::optional<std::string> overlap_y;
+    BlendMode blend = BlendMode::Linear;
     // Even out the source's light first, with this radius in the source's pixels (0: the default).
     bool equalize = false;
     int32_t equalize_radius = 0;

@@ -40,11 +40,13 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
     p.equalize_radius = o.equalize_radius;
     TileSurfaces tile;
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
+    p.blend = o.blend;
     const Size made{p.W - p.X, p.H - p.Y};
     tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
+        const TileBlend blend(rows, step, p);
         write_tile_bands(output, made,
                          [&](int32_t first, int32_t end, uint8_t* out, int32_t out_step) {
-                             blend_tile_rows(rows, step, p, first, end, out, out_step);
+                             blend.rows(first, end, out, out_step);
                          });
     });
     return {true, tile_status_text(made.width, made.height)};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "raster/row_bands.h"
+#include "tile/cut_blend.h"
 
 namespace tilomat {
 
@@ -129,17 +130,35 @@ void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TilePar
     }
 }
 
-// Tile rows depend on source rows only, so bands of them are blended side by side.
+TileBlend::TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p)
+    : source_(source), source_stride_(source_stride), p_(p) {
+    if (p.blend == BlendMode::Cut && CutBlend::cuts(p))
+        cut_ = std::make_unique<CutBlend>(source, source_stride, p);
+}
+
+TileBlend::~TileBlend() = default;
+
+void TileBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
+    if (cut_) {
+        cut_->rows(first, end, out, out_stride);
+    } else {
+        blend_tile_rows(source_, source_stride_, p_, first, end, out, out_stride);
+    }
+}
+
+// Once the blend is ready, tile rows depend on source rows only, so bands of them are blended
+// side by side.
 void blend_tile(const uint8_t* source, int32_t source_stride, const TileParameters& p,
                 uint8_t* tile, int32_t tile_stride) {
+    const TileBlend blend(source, source_stride, p);
     const int32_t oh = p.H - p.Y;
     const int32_t count = band_count(p.W - p.X, oh);
     std::vector<std::thread> threads;
     threads.reserve(static_cast<size_t>(count));
     run_bands(threads, count, [&](int32_t b) {
         const int32_t first = band_start(oh, b, count);
-        blend_tile_rows(source, source_stride, p, first, band_start(oh, b + 1, count),
-                        tile + static_cast<ptrdiff_t>(first) * tile_stride, tile_stride);
+        blend.rows(first, band_start(oh, b + 1, count),
+                   tile + static_cast<ptrdiff_t>(first) * tile_stride, tile_stride);
     });
 }
 

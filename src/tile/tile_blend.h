@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -46,16 +47,38 @@ enum class TileField { Width, Height, OverlapX, OverlapY };
 std::optional<TileParameters> read_tile_parameters(const TileInput& input,
                                                    TileField* broken = nullptr);
 
-// Blends the (W - X) x (H - Y) tile from a W x H source. Both buffers are 24-bit rows, bottom-up,
-// with the given strides.
+// Blends the (W - X) x (H - Y) tile from a W x H source in the parameters' mode. Both buffers
+// are 24-bit rows, bottom-up, with the given strides.
 void blend_tile(const uint8_t* source, int32_t source_stride, const TileParameters& p,
                 uint8_t* tile, int32_t tile_stride);
 
-// Blends tile rows first to end - 1 (in stored order, bottom row 0) alone, into rows, the first
-// of them, rows_stride bytes apart; source is as for blend_tile. Bands of rows can be made so,
-// side by side or as they are written out.
+// Blends tile rows first to end - 1 (in stored order, bottom row 0) alone, linearly, into rows,
+// the first of them, rows_stride bytes apart; source is as for blend_tile. Bands of rows can be
+// made so, side by side or as they are written out.
 void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TileParameters& p,
                      int32_t first, int32_t end, uint8_t* rows, int32_t rows_stride);
+
+class CutBlend;
+
+// The blend of one source in the parameters' mode, made ready once (the cut mode finds its cuts
+// here) so that its rows can then be made in any bands, side by side or as they are written
+// out, always to the same bytes. The source must outlive it.
+class TileBlend {
+  public:
+    TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p);
+    ~TileBlend();
+    TileBlend(const TileBlend&) = delete;
+    TileBlend& operator=(const TileBlend&) = delete;
+
+    // Tile rows first to end - 1, as blend_tile_rows lays them out.
+    void rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const;
+
+  private:
+    const uint8_t* source_;
+    int32_t source_stride_;
+    TileParameters p_;
+    std::unique_ptr<CutBlend> cut_;
+};
 
 // The status line for a finished tile of w x h pixels.
 std::string tile_status_text(int32_t w, int32_t h);

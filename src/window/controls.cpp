@@ -1,6 +1,7 @@
 #include "window/controls.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +102,15 @@ QWidget* make_static(const QString& text, uint32_t style) {
     return label;
 }
 
+// A drop-down list of the lines of its text; a choice of the user's is a command.
+QWidget* make_combo_box(const QString& text) {
+    auto* combo = new QComboBox;
+    combo->addItems(text.split(QLatin1Char('\n')));
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [combo] { send_from(combo, kComboSelectionOk); });
+    return combo;
+}
+
 // A group box only frames the controls inside it: clicks pass through to them.
 QWidget* make_group_box(const QString& text) {
     auto* group = new QGroupBox(text);
@@ -127,6 +137,8 @@ QWidget* make_widget(ControlKind kind, const QString& text, uint32_t style) {
             return make_static(text, style);
         case ControlKind::GroupBox:
             return make_group_box(text);
+        case ControlKind::ComboBox:
+            return make_combo_box(text);
         case ControlKind::Standard:
             break;
     }
@@ -174,6 +186,18 @@ std::optional<int32_t> control_check(const QWidget* control) {
     return std::nullopt;
 }
 
+bool set_control_selection(QWidget* control, int32_t index) {
+    auto* combo = qobject_cast<QComboBox*>(control);
+    if (combo == nullptr || index < 0 || index >= combo->count()) return false;
+    combo->setCurrentIndex(index);
+    return true;
+}
+
+std::optional<int32_t> control_selection(const QWidget* control) {
+    if (auto* combo = qobject_cast<const QComboBox*>(control)) return combo->currentIndex();
+    return std::nullopt;
+}
+
 bool set_control_icon(QWidget* control, ButtonIcon icon) {
     static constexpr std::array<QStyle::StandardPixmap, 6> kPictures{
         QStyle::SP_MediaPlay,        QStyle::SP_MediaPause,        QStyle::SP_MediaSkipBackward,
@@ -198,6 +222,7 @@ QString widget_text(const QWidget* widget) {
     if (auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
     if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
     if (auto* group = qobject_cast<const QGroupBox*>(widget)) return group->title();
+    if (auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->currentText();
     return widget->windowTitle();
 }
 

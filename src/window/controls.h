@@ -21,6 +21,11 @@ QWidget* make_control(ControlKind kind, const QString& text, uint32_t style, int
 bool set_control_check(QWidget* control, int32_t state);
 std::optional<int32_t> control_check(const QWidget* control);
 
+// The chosen item of a drop-down list, from 0; nothing for other controls. Setting an index
+// outside the list returns false.
+bool set_control_selection(QWidget* control, int32_t index);
+std::optional<int32_t> control_selection(const QWidget* control);
+
 // One of the style's standard pictures on a button, None for its text alone; false for other
 // controls.
 bool set_control_icon(QWidget* control, ButtonIcon icon);

@@ -82,4 +82,14 @@ void Window::enable_item(int32_t id, bool on) {
     get_item(id)->setEnabled(on);
 }
 
+void Window::set_selection(int32_t id, int32_t index) {
+    if (!set_control_selection(get_item(id), index)) window_call_failed();
+}
+
+int32_t Window::get_selection(int32_t id) const {
+    const std::optional<int32_t> index = control_selection(get_item(id));
+    if (!index) window_call_failed();
+    return *index;
+}
+
 }  // namespace tilomat

@@ -80,7 +80,17 @@ struct WindowState {
 // What a native window is: a framework window, or one of the controls a dialog is built from.
 // A push check looks like a push button and holds a check state that the program sets: a click
 // reports, it does not toggle.
-enum class ControlKind : uint8_t { Standard, Button, CheckBox, Edit, Static, GroupBox, PushCheck };
+// A ComboBox is a drop-down list whose text holds its items, one per line.
+enum class ControlKind : uint8_t {
+    Standard,
+    Button,
+    CheckBox,
+    Edit,
+    Static,
+    GroupBox,
+    PushCheck,
+    ComboBox
+};
 
 // The platform's standard pictures a button can show instead of its text.
 enum class ButtonIcon : uint8_t {
@@ -202,6 +212,10 @@ class Window {
     void set_button_check(int32_t state);
     void set_button_icon(ButtonIcon icon);
     void enable_item(int32_t id, bool on);
+    // The chosen item of a drop-down list, from 0. Setting it is the program's doing: no
+    // command follows; the user's choice raises ComboSelectionOk.
+    void set_selection(int32_t id, int32_t index);
+    int32_t get_selection(int32_t id) const;
 
   private:
     friend class Binding;

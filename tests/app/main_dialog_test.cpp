@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
@@ -252,10 +253,70 @@ TEST_F(MainDialog, EveryLabelFitsItsControl) {
         } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
             text = button->text();
             needed = button->sizeHint().width();
+        } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+            // A drop-down list is as wide as its longest item needs.
+            text = list->itemText(0);
+            needed = list->sizeHint().width();
         }
         if (text.isEmpty()) continue;
         EXPECT_LE(needed, control->width()) << text.toStdString();
     }
+}
+
+// The blend mode and the light check come from tlmat.ini, remake the tile when changed, reach
+// "Сохранить как..." at once and go back into tlmat.ini; tlmat.cfg keeps its record.
+TEST_F(MainDialog, TheBlendListAndTheLightCheckRemakeTheTileAndAreRemembered) {
+    SettingsRecord record = with_source();
+    record.size_as_source = 0;
+    record.area_width = 90;
+    record.area_height = 70;
+    record.overlap_x = 25;
+    write_file(dir.file("tlmat.ini"), "blend=cut\nequalize=1\n");
+    start_app(record);
+    EXPECT_EQ(dialog().get_selection(kBlendList), 1);
+    EXPECT_EQ(dialog().get_check(kEqualizeCheck), 1);
+    const auto tile_bytes = [this] {
+        const uint8_t* bytes = app->tiles.tile_surface.lock();
+        std::string copy(reinterpret_cast<const char*>(bytes),
+                         static_cast<size_t>(app->tiles.tile_surface.size()));
+        app->tiles.tile_surface.unlock();
+        return copy;
+    };
+    const std::string cut_tile = tile_bytes();
+    const std::string saved = dir.file("cut.bmp");
+    when_running([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* files = qobject_cast<QFileDialog*>(widget);
+            if (files == nullptr || !files->isVisible()) continue;
+            files->selectFile(QString::fromStdString(saved));
+            static_cast<QDialog*>(files)->accept();
+        }
+    });
+    click(kSaveButton);
+    const std::string copy = dir.file("copy.bmp");
+    write_file(copy, read_file(source_path));
+    const std::string expected = dir.file("cli.bmp");
+    const std::string command = std::string(TILOMAT_CLI) +
+                                " --blend cut --width 90 --height 70 --overlap-x 25 '" + copy +
+                                "' '" + expected + "' >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(saved), read_file(expected));
+
+    // The user picks the linear blend: the same size, other bytes.
+    const std::string status = item(kTileStatus);
+    QTest::keyClick(dialog().get_item(kBlendList), Qt::Key_Up);
+    EXPECT_EQ(dialog().get_selection(kBlendList), 0);
+    EXPECT_TRUE(app->tiles.tile_valid);
+    EXPECT_EQ(item(kTileStatus), status);
+    EXPECT_NE(tile_bytes(), cut_tile);
+    click(kEqualizeCheck);
+    EXPECT_EQ(dialog().get_check(kEqualizeCheck), 0);
+    EXPECT_TRUE(app->tiles.tile_valid);
+
+    dialog().dispatch(WindowEvent::SystemCommand, 0);
+    EXPECT_EQ(read_file(dir.file("tlmat.ini")), "blend=linear\nequalize=0\n");
+    EXPECT_EQ(settings_bytes().size(), 628u);
+    EXPECT_EQ(stored_settings()->overlap_x, 25);
 }
 
 TEST_F(MainDialog, ClosingSavesTheSettingsOnlyWhenAskedTo) {

@@ -24,6 +24,7 @@ TEST(CliOptions, DefaultsAndBothOptionForms) {
     EXPECT_FALSE(plain.options->overlap_y);
     EXPECT_EQ(plain.options->source, "in.bmp");
     EXPECT_EQ(plain.options->output, "out.bmp");
+    EXPECT_EQ(plain.options->blend, BlendMode::Linear);
 
     const CliParse full = parse({"--width", "300", "--height=200", "--overlap-x=12", "--overlap-y",
                                  "7", "--", "-odd name.bmp", "out.bmp"});
@@ -33,6 +34,17 @@ TEST(CliOptions, DefaultsAndBothOptionForms) {
     EXPECT_EQ(full.options->overlap_x, "12");
     EXPECT_EQ(full.options->overlap_y, "7");
     EXPECT_EQ(full.options->source, "-odd name.bmp");
+
+    for (const auto& [args, blend] :
+         {std::pair{std::vector<const char*>{"--blend", "cut", "a.bmp", "b.bmp"}, BlendMode::Cut},
+          std::pair{std::vector<const char*>{"--blend=linear", "a.bmp", "b.bmp"},
+                    BlendMode::Linear},
+          std::pair{std::vector<const char*>{"--blend=cut", "--output-dir", "t", "a.bmp"},
+                    BlendMode::Cut}}) {
+        const CliParse parsed = parse(args);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_EQ(parsed.options->blend, blend) << args[0];
+    }
 
     const CliParse help = parse({"--help"});
     ASSERT_TRUE(help.options);
@@ -101,6 +113,9 @@ TEST(CliOptions, MalformedCommandLines) {
         {"--equalize", "--equalize-radius=", "in.bmp", "out.bmp"},
         {"--equalize", "--equalize-radius", "99999999999", "in.bmp", "out.bmp"},
         {"--equalize=yes", "in.bmp", "out.bmp"},
+        {"--blend", "Cut", "in.bmp", "out.bmp"},
+        {"--blend=", "in.bmp", "out.bmp"},
+        {"in.bmp", "out.bmp", "--blend"},
     };
     for (const auto& args : cases) {
         const CliParse result = parse(args);

@@ -55,6 +55,37 @@ TEST(TilomatCli, MakesATileFromA24BitSource) {
     EXPECT_EQ(bmp_size(output), (Size{250, 90}));
 }
 
+// The cut blend changes the bands only, for a single tile and a batch alike; linear is the
+// default's bytes.
+TEST(TilomatCli, BlendChoosesTheMode) {
+    TempDir dir;
+    const std::string source = dir.file("wall.bmp");
+    write_file(source, bmp_bytes({.width = 64, .height = 48}));
+    const auto tile = [&](const std::string& options, const std::string& name) {
+        const CliRun run = run_cli(dir, options + " --overlap-x 16 " + shell_quoted(source) + " " +
+                                            shell_quoted(dir.file(name)));
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "Ширина:  48,  высота:  32,  размер:  4,4 кБ\n");
+        return read_file(dir.file(name));
+    };
+    const std::string plain = tile("", "plain.bmp");
+    EXPECT_EQ(tile("--blend linear", "linear.bmp"), plain);
+    const std::string cut = tile("--blend=cut", "cut.bmp");
+    EXPECT_EQ(cut.size(), plain.size());
+    EXPECT_NE(cut, plain);
+
+    const CliRun batch =
+        run_cli(dir, "--blend cut --overlap-x 16 --output-dir " + shell_quoted(dir.file("tiles")) +
+                         " " + shell_quoted(source));
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(read_file(dir.file("tiles/wall.bmp")), cut);
+
+    const CliRun wrong = run_cli(
+        dir, "--blend soft " + shell_quoted(source) + " " + shell_quoted(dir.file("never.bmp")));
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("--blend is linear or cut"), std::string::npos) << wrong.err;
+}
+
 TEST(TilomatCli, A16BitSourceIsLetGoAndMayBeOverwritten) {
     TempDir dir;
     const std::string source = dir.file("words.bmp");

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -153,6 +154,35 @@ TEST_F(Dialog, ClicksRaiseCommandsAndOnlyAutomaticBoxesFlipThemselves) {
                             E::Command));
     EXPECT_EQ(dialog.get_check(kAutoBox), 1);
     EXPECT_EQ(dialog.get_check(kManualBox), 0);
+}
+
+// A drop-down list: its text's lines are its items; a choice of the user's raises
+// ComboSelectionOk with its id, one the program makes raises nothing.
+TEST_F(Dialog, ADropDownListOffersItsLinesAndReportsTheUsersChoice) {
+    constexpr int32_t kList = 50;
+    constexpr DialogItem kListItems[] = {
+        {kList, ControlKind::ComboBox, "первый\nвторой\nтретий", kWsTabStop, {8, 8, 80, 14}}};
+    Window window;
+    window.create_dialog(nullptr, {kWsPopup | kWsCaption, {100, 40}, kListItems});
+    Probe& probe = add_probe(window);
+    auto* combo = qobject_cast<QComboBox*>(window.get_item(kList));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(window.get_selection(kList), 0);
+
+    window.set_selection(kList, 2);
+    EXPECT_EQ(window.get_selection(kList), 2);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("третий"));
+    EXPECT_EQ(probe.count(E::ComboSelectionOk), 0);
+    EXPECT_THROW(window.set_selection(kList, 3), c_err_s);
+
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    EXPECT_EQ(probe.count(E::ComboSelectionOk), 1);
+    ASSERT_FALSE(probe.seen.empty());
+    EXPECT_EQ(probe.seen.back().arg, kList);
+    EXPECT_EQ(window.get_selection(kList), 1);
+    window.destroy();
 }
 
 struct CheckCase {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tilomat {
+
+// A cut along a band: at each step (a row of a band of columns, or a column of a band of rows)
+// the position across the band where one side gives way to the other.
+struct BandCut {
+    int32_t low = 0;  // the positions a cut may take: low to high
+    int32_t high = 0;
+    int32_t feather = 1;  // half the width of the fade across the cut, at most low
+
+    // The weight of the side beyond the cut (positions above it) at position at, for a cut at
+    // cut: 0 up to cut - feather, 1 from cut + feather, rising evenly between.
+    float weight(int32_t cut, int32_t at) const {
+        const int32_t rise = 2 * (at - cut) + 2 * feather;
+        return rise <= 0             ? 0.0f
+               : rise >= 4 * feather ? 1.0f
+                                     : static_cast<float>(rise) / static_cast<float>(4 * feather);
+    }
+};
+
+// The cut for a band `width` positions across with its own side from position width - 1 on and
+// the far side at 0, the fade at most max_feather to each side: none below 4 positions.
+std::optional<BandCut> band_cut(int32_t width, int32_t max_feather);
+
+// The path of least summed error through errors (steps rows of high - low + 1 values, one per
+// position), moving at most one position from step to step; pinned, when given, is the position
+// of both the first and the last step. Ties keep the path straight, then take the lower position.
+std::vector<int32_t> cheapest_path(const std::vector<float>& errors, int32_t steps,
+                                   const BandCut& cut, std::optional<int32_t> pinned);
+
+}  // namespace tilomat

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/geometry.h"
+
+namespace tilomat {
+
+// The large-scale tone of part of a 24-bit picture, a Gaussian of about 16 pixels: the means of
+// 4 x 4 blocks laid from an origin, blurred by three boxes of 9 blocks across and three down, in
+// whole numbers, then read between block centres linearly. Every value depends on the picture
+// and the origin alone: not on the part asked for, nor on the threads that made it. Beyond the
+// picture's edges the picture goes on as the tile made from it does, repeating at the period
+// (the tile's size); where that is not enough its edge pixels repeat.
+class LowPass {
+  public:
+    LowPass() = default;
+    // area lies inside the picture of the given size, rows stride bytes apart.
+    LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& area,
+            Point origin);
+
+    // The tone of count pixels from (x, y) on along a row inside the area, in pixel values, 3
+    // channels each.
+    void row(int32_t x, int32_t y, int32_t count, float* tones) const;
+
+  private:
+    Point origin_;
+    Point first_;  // the first block kept, counted from the origin
+    int32_t columns_ = 0;
+    std::vector<int16_t> blocks_;  // 64 times the tone at each block centre, 3 per block
+};
+
+}  // namespace tilomat

@@ -1,0 +1,182 @@
+#include "tile/cut_blend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+#include "raster/row_bands.h"
+
+namespace tilomat {
+
+namespace {
+
+// The fade across a cut reaches this far to each side.
+constexpr int32_t kFeather = 2;
+
+uint8_t to_byte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+// Runs make(i) for i from 0 to count - 1 on the cores, for work of about width pixels each.
+template <typename Make>
+void on_cores(int32_t count, int32_t width, Make make) {
+    const int32_t bands = band_count(width, count);
+    std::vector<std::thread> threads;
+    threads.reserve(static_cast<size_t>(bands));
+    run_bands(threads, bands, [&](int32_t b) {
+        for (int32_t i = band_start(count, b, bands); i < band_start(count, b + 1, bands); ++i)
+            make(i);
+    });
+}
+
+float squared(float v) {
+    return v * v;
+}
+
+}  // namespace
+
+CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p)
+    : source_(source),
+      stride_(source_stride),
+      p_(p),
+      ow_(p.W - p.X),
+      oh_(p.H - p.Y),
+      side_columns_(std::min(p.X - 1, ow_)),
+      foot_rows_(std::min(p.Y - 1, oh_)),
+      side_cut_(band_cut(p.X, kFeather)),
+      foot_cut_(band_cut(p.Y, kFeather)) {
+    const Size picture{p.W, p.H}, period{ow_, oh_};
+    // Each side's blocks start at the corner of its own copy of the tile, so that a source that
+    // already repeats at the tile's size gives both sides the same tone.
+    near_ = LowPass(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, {0, 0});
+    far_ = LowPass(source, source_stride, picture, period, {ow_, 0, p.X - 1, p.H}, {ow_, 0});
+    if (foot_cut_) {
+        lower_ = LowPass(source, source_stride, picture, period,
+                         {side_columns_, 0, ow_ - side_columns_, p.Y - 1}, {0, 0});
+        upper_ = LowPass(source, source_stride, picture, period,
+                         {side_columns_, oh_, ow_ - side_columns_, p.Y - 1}, {0, oh_});
+    }
+    if (side_cut_) cut_side();
+    if (foot_cut_) cut_foot();
+    make_foot();
+}
+
+// The side band's cut runs through every source row, the top margin's too, so that the band
+// goes on across the tile's top and bottom edges as it does through the tile.
+void CutBlend::cut_side() {
+    const BandCut& cut = *side_cut_;
+    const int32_t count = cut.high - cut.low + 1;
+    std::vector<float> errors(static_cast<size_t>(p_.H) * static_cast<size_t>(count));
+    on_cores(p_.H, 64 * count, [&](int32_t t) {
+        BandRow row(count);
+        near_.row(cut.low, t, count, row.tone.data());
+        far_.row(ow_ + cut.low, t, count, row.far_tone.data());
+        for (int32_t i = 0; i < count; ++i) {
+            float sum = 0;
+            for (int32_t k = 0; k < 3; ++k) {
+                const size_t at = static_cast<size_t>(3 * i + k);
+                const int32_t c = cut.low + i;
+                sum += squared(static_cast<float>(pixel(t, c, k) - pixel(t, c + ow_, k)) -
+                               (row.tone[at] - row.far_tone[at]));
+            }
+            errors[static_cast<size_t>(t) * static_cast<size_t>(count) + static_cast<size_t>(i)] =
+                sum;
+        }
+    });
+    side_path_ = cheapest_path(errors, p_.H, cut, {});
+}
+
+// The foot band's cut starts and ends at the same row, so that it goes on across the tile's left
+// and right edges.
+void CutBlend::cut_foot() {
+    const BandCut& cut = *foot_cut_;
+    const int32_t count = cut.high - cut.low + 1;
+    std::vector<float> errors(static_cast<size_t>(ow_) * static_cast<size_t>(count));
+    on_cores(count, 64 * ow_, [&](int32_t i) {
+        BandRow own(ow_), far(ow_);
+        foot_layer(cut.low + i, own);
+        foot_layer(cut.low + i + oh_, far);
+        for (int32_t c = 0; c < ow_; ++c) {
+            float sum = 0;
+            for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3; ++at)
+                sum += squared((own.value[at] - own.tone[at]) - (far.value[at] - far.tone[at]));
+            errors[static_cast<size_t>(c) * static_cast<size_t>(count) + static_cast<size_t>(i)] =
+                sum;
+        }
+    });
+    const int32_t middle = (cut.low + cut.high) / 2;
+    foot_path_ = cheapest_path(errors, ow_, cut, middle);
+}
+
+// The side band at source row t: the tone fades from the right margin's into the band's own,
+// the detail changes sides at the cut.
+void CutBlend::side_row(int32_t t, BandRow& row) const {
+    near_.row(0, t, side_columns_, row.tone.data());
+    far_.row(ow_, t, side_columns_, row.far_tone.data());
+    for (int32_t c = 0; c < side_columns_; ++c) {
+        const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
+        const float own_share =
+            side_cut_ ? side_cut_->weight(side_path_[static_cast<size_t>(t)], c) : fade;
+        for (int32_t k = 0; k < 3; ++k) {
+            const size_t at = static_cast<size_t>(3 * c + k);
+            const float own = static_cast<float>(pixel(t, c, k));
+            const float far = static_cast<float>(pixel(t, c + ow_, k));
+            const float own_tone = row.tone[at], far_tone = row.far_tone[at];
+            row.value[at] = own_share * own + (1 - own_share) * far +
+                            (fade - own_share) * (own_tone - far_tone);
+            row.tone[at] = fade * own_tone + (1 - fade) * far_tone;
+        }
+    }
+}
+
+// What the foot band is made of at source row t: the side band where it lies, else the source.
+// A foot band that only fades needs no tone beyond the corner.
+void CutBlend::foot_layer(int32_t t, BandRow& row) const {
+    side_row(t, row);
+    for (int32_t b = 3 * side_columns_; b < 3 * ow_; ++b)
+        row.value[static_cast<size_t>(b)] = source_[static_cast<ptrdiff_t>(t) * stride_ + b];
+    if (foot_cut_) {
+        (t < oh_ ? lower_ : upper_)
+            .row(side_columns_, t, ow_ - side_columns_, row.tone.data() + 3 * side_columns_);
+    }
+}
+
+// The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
+void CutBlend::make_foot() {
+    const size_t length = 3 * static_cast<size_t>(ow_);
+    foot_.resize(static_cast<size_t>(foot_rows_) * length);
+    on_cores(foot_rows_, ow_, [&](int32_t r) {
+        BandRow own(ow_), far(ow_);
+        foot_layer(r, own);
+        foot_layer(r + oh_, far);
+        const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
+        uint8_t* out = foot_.data() + static_cast<size_t>(r) * length;
+        for (int32_t c = 0; c < ow_; ++c) {
+            const float own_share =
+                foot_cut_ ? foot_cut_->weight(foot_path_[static_cast<size_t>(c)], r) : fade;
+            for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
+                 ++at) {
+                out[at] = to_byte(
+                    own_share * own.value[at] + (1 - own_share) * far.value[at] +
+                    (foot_cut_ ? (fade - own_share) * (own.tone[at] - far.tone[at]) : 0.0f));
+            }
+        }
+    });
+}
+
+void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
+    const size_t length = 3 * static_cast<size_t>(ow_);
+    BandRow row(side_columns_);
+    for (int32_t r = first; r < end; ++r, out += out_stride) {
+        if (r < foot_rows_) {
+            std::memcpy(out, foot_.data() + static_cast<size_t>(r) * length, length);
+            continue;
+        }
+        std::memcpy(out, source_ + static_cast<ptrdiff_t>(r) * stride_, length);
+        side_row(r, row);
+        for (size_t at = 0; at < 3 * static_cast<size_t>(side_columns_); ++at)
+            out[at] = to_byte(row.value[at]);
+    }
+}
+
+}  // namespace tilomat

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tile/band_cut.h"
+#include "tile/band_split.h"
+#include "tile/tile_blend.h"
+
+namespace tilomat {
+
+// The cut blend of one source: each overlap band is split into its large-scale tone, which fades
+// across the band as in the linear blend, and its detail, which is not faded but cut along the
+// path where the two sides' details differ least, with a narrow fade across the path. The cuts,
+// and the bottom band's rows, are made once, here, on the cores; rows are then blended in any
+// bands, alike. A band of fewer than 4 pixels fades as in the linear blend; so does the whole
+// tile when both are.
+class CutBlend {
+  public:
+    CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p);
+
+    // Tile rows first to end - 1, as blend_tile_rows makes them.
+    void rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const;
+
+    // Whether the cut blend differs from the linear one for these parameters.
+    static bool cuts(const TileParameters& p) { return p.X >= 4 || p.Y >= 4; }
+
+  private:
+    // A row of a band: the picture and its large-scale tone, 3 channels per pixel.
+    struct BandRow {
+        explicit BandRow(int32_t pixels)
+            : value(3 * static_cast<size_t>(pixels)),
+              tone(3 * static_cast<size_t>(pixels)),
+              far_tone(3 * static_cast<size_t>(pixels)) {}
+        std::vector<float> value, tone, far_tone;
+    };
+    int32_t pixel(int32_t t, int32_t c, int32_t k) const {
+        return source_[static_cast<ptrdiff_t>(t) * stride_ + 3 * c + k];
+    }
+    void side_row(int32_t t, BandRow& row) const;
+    void foot_layer(int32_t t, BandRow& row) const;
+    void cut_side();
+    void cut_foot();
+    void make_foot();
+
+    const uint8_t* source_;
+    int32_t stride_;
+    TileParameters p_;
+    int32_t ow_, oh_;
+    int32_t side_columns_, foot_rows_;  // the tile columns and rows the bands cover
+    std::optional<BandCut> side_cut_, foot_cut_;
+    LowPass near_, far_;     // the band's own columns and the source's right margin
+    LowPass lower_, upper_;  // the band's own rows and the source's top margin, beyond the corner
+    std::vector<int32_t> side_path_;  // per source row
+    std::vector<int32_t> foot_path_;  // per tile column
+    std::vector<uint8_t> foot_;       // the tile's rows below foot_rows_, 3 * OW bytes each
+};
+
+}  // namespace tilomat

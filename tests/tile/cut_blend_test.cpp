@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "raster/row_bands.h"
+#include "tile/band_cut.h"
+#include "tile/tile_blend.h"
+
+namespace tilomat {
+namespace {
+
+int32_t row_stride(int32_t w) {
+    return (3 * w + 3) & ~3;
+}
+
+// A 24-bit source, bottom-up rows, with the given value at each pixel and channel.
+template <typename Value>
+std::vector<uint8_t> make_source(int32_t w, int32_t h, Value value) {
+    const int32_t ss = row_stride(w);
+    std::vector<uint8_t> src(static_cast<size_t>(ss) * static_cast<size_t>(h));
+    for (int32_t t = 0; t < h; ++t) {
+        for (int32_t c = 0; c < w; ++c) {
+            for (int32_t k = 0; k < 3; ++k)
+                src[static_cast<size_t>(t * ss + 3 * c + k)] = value(t, c, k);
+        }
+    }
+    return src;
+}
+
+// Fine detail over a tone that changes across the picture.
+std::vector<uint8_t> texture(int32_t w, int32_t h, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> noise(static_cast<size_t>(w * h * 3));
+    for (auto& n : noise)
+        n = static_cast<uint8_t>(random() % 90);
+    return make_source(w, h, [&](int32_t t, int32_t c, int32_t k) {
+        const double tone = 60 + 50 * std::sin(c * 0.02 + k) + 30 * std::cos(t * 0.03);
+        return static_cast<uint8_t>(tone + noise[static_cast<size_t>((t * w + c) * 3 + k)]);
+    });
+}
+
+std::vector<uint8_t> tile_of(const std::vector<uint8_t>& src, const TileParameters& p) {
+    const int32_t ts = row_stride(p.W - p.X);
+    std::vector<uint8_t> tile(static_cast<size_t>(ts) * static_cast<size_t>(p.H - p.Y));
+    blend_tile(src.data(), row_stride(p.W), p, tile.data(), ts);
+    return tile;
+}
+
+TileParameters cut(TileParameters p) {
+    p.blend = BlendMode::Cut;
+    return p;
+}
+
+const TileParameters kShapes[] = {{200, 150, 40, 30}, {120, 90, 4, 25},  {120, 90, 25, 4},
+                                  {90, 70, 60, 50},   {90, 80, 70, 60},  {300, 40, 90, 12},
+                                  {40, 300, 12, 90},  {701, 331, 50, 41}};
+
+TEST(CutBlend, KeepsEveryPixelOutsideTheBandsAndChangesTheBands) {
+    for (const TileParameters& shape : kShapes) {
+        const auto src = texture(shape.W, shape.H, 3);
+        const auto linear = tile_of(src, shape);
+        const auto cut_tile = tile_of(src, cut(shape));
+        ASSERT_EQ(cut_tile.size(), linear.size());
+        const int32_t ts = row_stride(shape.W - shape.X);
+        int64_t band_changes = 0;
+        for (int32_t r = 0; r < shape.H - shape.Y; ++r) {
+            for (int32_t b = 0; b < 3 * (shape.W - shape.X); ++b) {
+                const size_t at = static_cast<size_t>(r * ts + b);
+                if (r >= shape.Y - 1 && b / 3 >= shape.X - 1) {
+                    ASSERT_EQ(cut_tile[at], linear[at]) << shape.W << "x" << shape.H << " " << r;
+                } else {
+                    band_changes += cut_tile[at] != linear[at];
+                }
+            }
+        }
+        EXPECT_GT(band_changes, 0) << shape.W << "x" << shape.H;
+    }
+}
+
+TEST(CutBlend, NarrowOverlapsFadeAsTheLinearBlend) {
+    // Both narrow: the linear blend's own bytes.
+    for (const TileParameters& p :
+         {TileParameters{50, 40, 1, 1}, TileParameters{50, 40, 3, 2}, TileParameters{9, 7, 3, 3}}) {
+        const auto src = texture(p.W, p.H, 5);
+        EXPECT_EQ(tile_of(src, cut(p)), tile_of(src, p)) << p.X << " " << p.Y;
+    }
+    // One narrow: that band fades, rounded rather than cut off, beyond the other band.
+    const TileParameters p{80, 70, 3, 20};
+    const auto src = texture(p.W, p.H, 6);
+    const auto linear = tile_of(src, p), cut_tile = tile_of(src, cut(p));
+    const int32_t ts = row_stride(p.W - p.X);
+    for (int32_t r = p.Y - 1; r < p.H - p.Y; ++r) {
+        for (int32_t b = 0; b < 3 * (p.X - 1); ++b) {
+            const size_t at = static_cast<size_t>(r * ts + b);
+            EXPECT_LE(std::abs(cut_tile[at] - linear[at]), 1) << r << " " << b;
+        }
+    }
+}
+
+TEST(CutBlend, TheSameBytesOnAnyNumberOfThreadsAndInAnyBandsOfRows) {
+    const TileParameters p = cut({701, 331, 64, 48});
+    const auto src = texture(p.W, p.H, 9);
+    const auto whole = tile_of(src, p);
+    limit_band_threads(1);
+    const auto one_thread = tile_of(src, p);
+    limit_band_threads(3);
+    const auto three_threads = tile_of(src, p);
+    limit_band_threads(0);
+    EXPECT_EQ(one_thread, whole);
+    EXPECT_EQ(three_threads, whole);
+
+    const int32_t ts = row_stride(p.W - p.X);
+    std::vector<uint8_t> by_rows(whole.size(), 0);
+    const TileBlend blend(src.data(), row_stride(p.W), p);
+    for (int32_t first = 0; first < p.H - p.Y; first += 7) {
+        const int32_t end = std::min(first + 7, p.H - p.Y);
+        blend.rows(first, end, by_rows.data() + static_cast<size_t>(first * ts), ts);
+    }
+    EXPECT_EQ(by_rows, whole);
+}
+
+TEST(CutBlend, ASourceThatAlreadyRepeatsAtTheTilesSizeIsItsOwnTile) {
+    // Every band, the corner among them, then joins a pixel to its own copy: nothing may change.
+    for (const TileParameters& p :
+         {TileParameters{260, 200, 80, 60}, TileParameters{300, 180, 92, 20}}) {
+        const int32_t ow = p.W - p.X, oh = p.H - p.Y;
+        const auto base = texture(ow, oh, 11);
+        const int32_t bs = row_stride(ow);
+        const auto src = make_source(p.W, p.H, [&](int32_t t, int32_t c, int32_t k) {
+            return base[static_cast<size_t>((t % oh) * bs + 3 * (c % ow) + k)];
+        });
+        const auto tile = tile_of(src, cut(p));
+        const int32_t ts = row_stride(ow);
+        for (int32_t r = 0; r < oh; ++r) {
+            for (int32_t b = 0; b < 3 * ow; ++b) {
+                ASSERT_EQ(tile[static_cast<size_t>(r * ts + b)],
+                          base[static_cast<size_t>(r * bs + b)])
+                    << r << " " << b;
+            }
+        }
+    }
+}
+
+// Two unrelated patterns of the same tone meet in the side band: away from the narrow fade across
+// the cut, each pixel is one pattern's or the other's, not a mix of both as the linear fade makes.
+TEST(CutBlend, TheSideBandShowsOnePatternOrTheOtherNotBoth) {
+    const TileParameters p{240, 120, 60, 1};
+    const int32_t ow = p.W - p.X;
+    const auto src = make_source(p.W, p.H, [&](int32_t t, int32_t c, int32_t) {
+        const bool stripe = c >= ow ? (t / 3) % 2 == 0 : (c / 3 + t / 7) % 2 == 0;
+        return static_cast<uint8_t>(stripe ? 200 : 40);
+    });
+    const int32_t ss = row_stride(p.W), ts = row_stride(ow);
+    const auto share_of_either = [&](const std::vector<uint8_t>& tile) {
+        int32_t either = 0, all = 0;
+        for (int32_t r = 0; r < p.H - p.Y; ++r) {
+            for (int32_t c = 0; c < p.X - 1; ++c) {
+                const int v = tile[static_cast<size_t>(r * ts + 3 * c)];
+                const int own = src[static_cast<size_t>(r * ss + 3 * c)];
+                const int far = src[static_cast<size_t>(r * ss + 3 * (c + ow))];
+                if (own == far) continue;
+                ++all;
+                either += std::abs(v - own) <= 2 || std::abs(v - far) <= 2;
+            }
+        }
+        return static_cast<double>(either) / all;
+    };
+    EXPECT_GT(share_of_either(tile_of(src, cut(p))), 0.85);
+    EXPECT_LT(share_of_either(tile_of(src, p)), 0.1);
+}
+
+TEST(BandCut, FadesWithinTheBandAndNoneBelowFour) {
+    EXPECT_FALSE(band_cut(3, 2));
+    for (int32_t width : {4, 5, 6, 7, 40}) {
+        const BandCut c = *band_cut(width, 2);
+        ASSERT_LE(c.low, c.high) << width;
+        for (int32_t at : {c.low, c.high}) {
+            EXPECT_EQ(c.weight(at, 0), 0.0f) << width;
+            EXPECT_EQ(c.weight(at, width - 1), 1.0f) << width;
+            EXPECT_EQ(c.weight(at, at), 0.5f) << width;
+        }
+    }
+}
+
+TEST(CheapestPath, FollowsTheLeastErrorOneStepAtATimeAndKeepsItsPins) {
+    const BandCut c{0, 4, 1};
+    // Free at position 0 up to step 2 and at 4 from step 7; everything costs 1 between.
+    std::vector<float> errors(10 * 5, 9.0f);
+    for (int32_t s = 0; s < 10; ++s) {
+        for (int32_t i = 0; i < 5; ++i) {
+            if ((s < 3 && i == 0) || (s >= 7 && i == 4)) errors[static_cast<size_t>(s * 5 + i)] = 0;
+            if (s >= 3 && s < 7) errors[static_cast<size_t>(s * 5 + i)] = 1;
+        }
+    }
+    const auto path = cheapest_path(errors, 10, c, {});
+    for (size_t s = 1; s < path.size(); ++s)
+        EXPECT_LE(std::abs(path[s] - path[s - 1]), 1);
+    EXPECT_EQ(path.front(), 0);
+    EXPECT_EQ(path.back(), 4);
+    const auto pinned = cheapest_path(errors, 10, c, 2);
+    EXPECT_EQ(pinned.front(), 2);
+    EXPECT_EQ(pinned.back(), 2);
+}
+
+}  // namespace
+}  // namespace tilomat
