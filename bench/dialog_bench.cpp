@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -52,6 +53,10 @@ struct Session {
                             std::vector<uint8_t>(bytes.begin(), bytes.end()));
         app = std::make_unique<Application>(dir.file("tlmat.cfg"));
         start(*app);
+        // The window system shows the preview once the loop runs: until then nothing paints.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!app->preview_painted && std::chrono::steady_clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     }
 
     // One keystroke's worth: the field's whole text replaced, then the preview painted.
@@ -73,7 +78,7 @@ void BM_KeystrokeInOverlap(benchmark::State& state) {
     bool flip = false;
     for (auto _ : state) {
         s.type(kOverlapXEdit, (flip = !flip) ? "65" : "64");
-        if (!s.app->tiles.tile_valid) state.SkipWithError("no tile");
+        if (!s.app->tiles.tile_valid || !s.app->preview_painted) state.SkipWithError("no tile");
     }
 }
 BENCHMARK(BM_KeystrokeInOverlap)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -91,6 +96,14 @@ BENCHMARK(BM_KeystrokeInWidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 constexpr int32_t kScreenWidth = 1920, kScreenHeight = 1080;
 const QPointF kPointer(957, 533);
 
+// Repaints the preview now, as the window system would at once: it must have drawn the tile.
+void repaint_preview(benchmark::State& state) {
+    Application& app = *session().app;
+    app.preview_painted = false;
+    app.preview_window.update();
+    if (!app.preview_painted) state.SkipWithError("the preview did not paint");
+}
+
 // The preview full-screen at the zoom level, with a seam crossing in the middle and painted.
 QWidget* full_screen_preview(benchmark::State& state, int32_t level) {
     Application& app = *session().app;
@@ -102,7 +115,7 @@ QWidget* full_screen_preview(benchmark::State& state, int32_t level) {
     app.preview_view.level = level;
     app.preview_view.centre_seam(preview.get_client_size(), app.tiles.tile_surface.get_size());
     preview.invalidate(nullptr, false);
-    preview.update();
+    repaint_preview(state);
     return preview.widget();
 }
 
@@ -121,13 +134,12 @@ void send_ctrl_wheel(QWidget* widget, int delta) {
 // One step of a drag with the left button, there and back, at the zoom level of the argument.
 void BM_PreviewDragStep(benchmark::State& state) {
     QWidget* widget = full_screen_preview(state, static_cast<int32_t>(state.range(0)));
-    Window& preview = session().app->preview_window;
     send_mouse(widget, QEvent::MouseButtonPress, kPointer, Qt::LeftButton, Qt::LeftButton);
     bool flip = false;
     for (auto _ : state) {
         const QPointF to = kPointer + ((flip = !flip) ? QPointF(7, 5) : QPointF(0, 0));
         send_mouse(widget, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-        preview.update();
+        repaint_preview(state);
     }
     send_mouse(widget, QEvent::MouseButtonRelease, kPointer, Qt::LeftButton, Qt::NoButton);
 }
@@ -140,11 +152,10 @@ BENCHMARK(BM_PreviewDragStep)
 // One notch of Ctrl + wheel, in and out in turn, between the argument's zoom level and the next.
 void BM_PreviewZoomStep(benchmark::State& state) {
     QWidget* widget = full_screen_preview(state, static_cast<int32_t>(state.range(0)));
-    Window& preview = session().app->preview_window;
     bool flip = false;
     for (auto _ : state) {
         send_ctrl_wheel(widget, (flip = !flip) ? kWheelNotch : -kWheelNotch);
-        preview.update();
+        repaint_preview(state);
     }
 }
 BENCHMARK(BM_PreviewZoomStep)
@@ -163,7 +174,7 @@ void BM_PreviewFirstZoomOutOfANewTile(benchmark::State& state) {
         app.preview_view.level = static_cast<int32_t>(state.range(0));
         state.ResumeTiming();
         send_ctrl_wheel(widget, -kWheelNotch);
-        app.preview_window.update();
+        repaint_preview(state);
     }
 }
 BENCHMARK(BM_PreviewFirstZoomOutOfANewTile)

@@ -16,7 +16,7 @@ namespace tilomat {
 // and kept for each factor, so that zooming back and forth makes none.
 class ReducedTile {
   public:
-    static constexpr int32_t kMinExtent = 256;
+    static constexpr int32_t kMinExtent = 1024;
 
     // The copy of tile for factor (2, 4 or 8), made now unless it was made for this tile.
     MemorySurface& reduced(MemorySurface& tile, int32_t factor);

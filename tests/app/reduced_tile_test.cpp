@@ -54,7 +54,7 @@ struct ReduceCase {
 class Reduce : public ::testing::TestWithParam<ReduceCase> {};
 
 // Every pixel is the rounded mean of its block, counted round the tile's edges, and the copy
-// holds whole repeats of at least 256 pixels.
+// holds whole repeats of at least 1024 pixels.
 TEST_P(Reduce, EachPixelIsTheMeanOfItsBlockWrappingRoundTheTile) {
     const auto [tile_size, factor, reduced_size] = GetParam();
     MemorySurface tile(PixelFormat::Rgb24, tile_size.width, tile_size.height);
@@ -83,10 +83,10 @@ TEST_P(Reduce, EachPixelIsTheMeanOfItsBlockWrappingRoundTheTile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Reduce,
-                         ::testing::Values(ReduceCase{{64, 48}, 2, {256, 264}},
-                                           ReduceCase{{45, 27}, 4, {270, 270}},
-                                           ReduceCase{{3, 5}, 8, {258, 260}},
-                                           ReduceCase{{600, 400}, 8, {300, 300}}));
+                         ::testing::Values(ReduceCase{{64, 48}, 2, {1024, 1032}},
+                                           ReduceCase{{45, 27}, 4, {1035, 1026}},
+                                           ReduceCase{{3, 5}, 8, {1026, 1025}},
+                                           ReduceCase{{600, 400}, 8, {1050, 1050}}));
 
 TEST(ReducedTile, IsMadeOncePerFactorUntilTheTileChanges) {
     MemorySurface tile(PixelFormat::Rgb24, 16, 16);
@@ -101,7 +101,7 @@ TEST(ReducedTile, IsMadeOncePerFactorUntilTheTileChanges) {
     EXPECT_EQ(byte_at(cache.reduced(tile, 8), 0, 0, 0), 200);
     cache.drop();
     EXPECT_EQ(byte_at(cache.reduced(tile, 2), 0, 0, 0), 200);
-    EXPECT_EQ(cache.reduced(tile, 4).get_size(), (Size{256, 256}));
+    EXPECT_EQ(cache.reduced(tile, 4).get_size(), (Size{1024, 1024}));
 }
 
 }  // namespace
