@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/about_box.h"
+#include "app/preview_view.h"
+#include "app/reduced_tile.h"
 #include "foundation/geometry.h"
 #include "tile/source_picture.h"
 #include "tile/tile_surfaces.h"
@@ -29,13 +32,20 @@ struct Application {
     bool preview_painted = false;   // the preview's last paint drew the tile
     Rect preview_rect{0, 0, 300, 200};
     uint32_t preview_state = 24;
-    char save_path[256] = {};  // the save dialog's name buffer
+    // How the preview lays the tile: not stored, so each run starts at the plain tiling.
+    PreviewView preview_view;
+    std::optional<Point> preview_drag;  // where a drag with the left button last was
+    int32_t preview_wheel = 0;          // the wheel's turn short of a whole notch
+    int32_t preview_marks_item = 0;     // position in the preview's menu
+    char save_path[256] = {};           // the save dialog's name buffer
 
     Window main_dialog;
     SourcePicture source;
     TileSurfaces tiles;
+    ReducedTile preview_reduced;
     Window preview_window;
     Menu system_menu;
+    Menu preview_menu;
     AboutBox about;
 };
 

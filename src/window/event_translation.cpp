@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimerEvent>
+#include <QWheelEvent>
 
 #include "window/binding.h"
 #include "window/key_codes.h"
@@ -48,6 +49,13 @@ bool translate_mouse(Window& window, NativeKind kind, const QMouseEvent& event) 
             break;
     }
     return false;
+}
+
+// Unanswered, the wheel goes on to the parent, as Qt does with a wheel event nobody took.
+bool translate_wheel(Window& window, const QWheelEvent& event) {
+    const QPoint at = event.position().toPoint();
+    WheelMessage message{{at.x(), at.y()}, event.angleDelta().y(), mouse_key_state(event)};
+    return window.dispatch(WindowEvent::MouseWheel, reinterpret_cast<intptr_t>(&message)) != 0;
 }
 
 }  // namespace
@@ -103,6 +111,8 @@ bool Binding::translate(QEvent* event) {
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
             return translate_mouse(window, kind_, *static_cast<QMouseEvent*>(event));
+        case QEvent::Wheel:
+            return translate_wheel(window, *static_cast<QWheelEvent*>(event));
         default:
             return false;
     }

@@ -1,7 +1,7 @@
 #include "window/key_codes.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <array>
 #include <utility>
 
@@ -9,7 +9,7 @@ namespace tilomat {
 
 namespace {
 
-constexpr std::array<std::pair<int, int32_t>, 22> kKeys{{
+constexpr std::array<std::pair<int, int32_t>, 25> kKeys{{
     {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},    {Qt::Key_Backtab, 0x09},
     {Qt::Key_Return, 0x0D},    {Qt::Key_Enter, 0x0D},  {Qt::Key_Shift, 0x10},
     {Qt::Key_Control, 0x11},   {Qt::Key_Alt, 0x12},    {Qt::Key_Pause, 0x13},
@@ -17,8 +17,14 @@ constexpr std::array<std::pair<int, int32_t>, 22> kKeys{{
     {Qt::Key_PageDown, 0x22},  {Qt::Key_End, 0x23},    {Qt::Key_Home, 0x24},
     {Qt::Key_Left, 0x25},      {Qt::Key_Up, 0x26},     {Qt::Key_Right, 0x27},
     {Qt::Key_Down, 0x28},      {Qt::Key_Insert, 0x2D}, {Qt::Key_Delete, 0x2E},
-    {Qt::Key_Menu, 0x5D},
+    {Qt::Key_Menu, 0x5D},      {Qt::Key_Plus, 0xBB},   {Qt::Key_Equal, 0xBB},
+    {Qt::Key_Minus, 0xBD},
 }};
+
+int32_t modifier_flags(Qt::KeyboardModifiers modifiers) {
+    return (modifiers.testFlag(Qt::ShiftModifier) ? kKeyStateShift : 0) |
+           (modifiers.testFlag(Qt::ControlModifier) ? kKeyStateControl : 0);
+}
 
 }  // namespace
 
@@ -34,14 +40,15 @@ int32_t virtual_key(const QKeyEvent& event) {
     return 0;
 }
 
-int32_t mouse_key_state(const QMouseEvent& event) {
+int32_t mouse_key_state(const QSinglePointEvent& event) {
     const Qt::MouseButtons buttons = event.buttons() | event.button();
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
     return (buttons.testFlag(Qt::LeftButton) ? 0x01 : 0) |
-           (buttons.testFlag(Qt::RightButton) ? 0x02 : 0) |
-           (modifiers.testFlag(Qt::ShiftModifier) ? 0x04 : 0) |
-           (modifiers.testFlag(Qt::ControlModifier) ? 0x08 : 0) |
+           (buttons.testFlag(Qt::RightButton) ? 0x02 : 0) | modifier_flags(event.modifiers()) |
            (buttons.testFlag(Qt::MiddleButton) ? 0x10 : 0);
+}
+
+int32_t key_state() {
+    return modifier_flags(QGuiApplication::keyboardModifiers());
 }
 
 }  // namespace tilomat

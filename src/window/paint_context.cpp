@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 
 #include "foundation/errors.h"
 #include "images/frame_dib_header.h"
@@ -27,6 +28,20 @@ QImage::Format qt_format(PixelFormat format) {
             break;
     }
     return QImage::Format_BGR888;
+}
+
+// The first grid line at or before v, on a grid through origin with lines step apart.
+int32_t grid_line_before(int32_t v, int32_t origin, int32_t step) {
+    int32_t offset = (v - origin) % step;
+    if (offset < 0) offset += step;
+    return v - offset;
+}
+
+// The image pixels of a copy that cover [from, to) of it, both counted from its start on the
+// screen; from and to lie inside the copy.
+std::pair<int32_t, int32_t> covered_pixels(int32_t from, int32_t to, int32_t scale) {
+    const int32_t first = from / scale;
+    return {first, (to + scale - 1) / scale - first};
 }
 
 class FrameLock {
@@ -117,6 +132,41 @@ void PaintContext::tile(const Rect& area, Image& image) {
             draw(x, y, -1, -1, image, 0, 0, -1, -1, kSrcCopy);
         }
     }
+}
+
+void PaintContext::tile_scaled(const Rect& area, Image& image, Point origin, int32_t scale) {
+    painter();
+    const Size size = image.get_size();
+    if (size.width <= 0 || size.height <= 0 || scale <= 0) return;
+    const int32_t copy_width = size.width * scale;
+    const int32_t copy_height = size.height * scale;
+    const int32_t right = area.x + area.width;
+    const int32_t bottom = area.y + area.height;
+    for (int32_t y = grid_line_before(area.y, origin.y, copy_height); y < bottom;
+         y += copy_height) {
+        const auto [sy, sh] =
+            covered_pixels(std::max(y, area.y) - y, std::min(y + copy_height, bottom) - y, scale);
+        for (int32_t x = grid_line_before(area.x, origin.x, copy_width); x < right;
+             x += copy_width) {
+            const auto [sx, sw] =
+                covered_pixels(std::max(x, area.x) - x, std::min(x + copy_width, right) - x, scale);
+            draw(x + sx * scale, y + sy * scale, sw * scale, sh * scale, image, sx, sy, sw, sh,
+                 kSrcCopy);
+        }
+    }
+}
+
+void PaintContext::mark_line(Point from, Point to) {
+    QPainter& target = painter();
+    target.save();
+    target.setRenderHint(QPainter::Antialiasing, false);
+    target.setPen(QPen(Qt::white, 0));
+    target.drawLine(from.x, from.y, to.x, to.y);
+    QPen dashes(Qt::black, 0);
+    dashes.setDashPattern({4, 4});
+    target.setPen(dashes);
+    target.drawLine(from.x, from.y, to.x, to.y);
+    target.restore();
 }
 
 }  // namespace tilomat

@@ -39,6 +39,13 @@ class PaintContext {
     // Covers the area with whole copies of the image on a grid anchored at the client origin,
     // row by row from the top; the pass clips what reaches beyond. An empty image lays nothing.
     void tile(const Rect& area, Image& image);
+    // The same with the grid moved and enlarged: a copy's top-left corner is at origin plus
+    // whole copies, and each pixel of the image is a scale x scale block (nearest neighbour, no
+    // blur). Only what lies inside the area is drawn.
+    void tile_scaled(const Rect& area, Image& image, Point origin, int32_t scale);
+    // A one-pixel line along a row or a column, in black and white dashes so that it shows on
+    // any picture.
+    void mark_line(Point from, Point to);
 
   private:
     QPainter& painter() const;

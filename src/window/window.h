@@ -50,6 +50,7 @@ enum class WindowEvent : int32_t {
     LeftButtonDown = 31,  // Point* in client coordinates
     RightButtonDown = 32,
     MouseMove = 33,
+    MouseWheel = 38,  // WheelMessage*; non-zero: taken, not passed on to the parent
     Command = 45,     // a button click or a menu item: the id
     EditUpdate = 46,  // an edit's text changed: its id
     ComboSelectionOk = 47,
@@ -61,6 +62,15 @@ struct CommandMessage {
     uint32_t wparam;
     uintptr_t lparam;
 };
+
+// What MouseWheel points at: the pointer in client coordinates, the turn (120 a notch, positive
+// away from the user) and the key-state flags of a mouse message.
+struct WheelMessage {
+    Point at;
+    int32_t delta;
+    int32_t key_state;
+};
+constexpr int32_t kWheelNotch = 120;
 
 // Notification codes of command messages.
 constexpr uint16_t kClicked = 0;

@@ -1,8 +1,15 @@
+#include <QAction>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+#include <set>
 
 #include "app/main_dialog_template.h"
 #include "app_test_support.h"
+#include "window/system_menu.h"
 
 namespace tilomat::testing {
 namespace {
@@ -26,6 +33,85 @@ class PreviewWindow : public AppTest {
         const Size client = preview.get_client_size();
         return render(preview, QRect(0, 0, client.width, client.height), Qt::magenta);
     }
+
+    // The preview open at 250 x 170 on the 44 x 28 tile of the 64 x 48 source.
+    void open_preview() {
+        SettingsRecord record = with_source();
+        record.show_preview = 1;
+        record.preview_width = 250;
+        record.preview_height = 170;
+        start_app(record);
+        ASSERT_NE(app->preview_window.widget(), nullptr);
+        tile = app->tiles.tile_surface.get_size();
+    }
+
+    // Paints the tile anew, as a new tile would be: pixel (x, y) becomes colour(x, y).
+    void paint_tile(const std::function<QColor(int, int)>& colour) {
+        MemorySurface& surface = app->tiles.tile_surface;
+        uint8_t* rows = surface.lock();
+        for (int y = 0; y < tile.height; ++y) {
+            for (int x = 0; x < tile.width; ++x) {
+                uint8_t* p =
+                    rows + (tile.height - 1 - y) * stride(PixelFormat::Rgb24, tile.width) + 3 * x;
+                const QColor c = colour(x, y);
+                p[0] = static_cast<uint8_t>(c.blue());
+                p[1] = static_cast<uint8_t>(c.green());
+                p[2] = static_cast<uint8_t>(c.red());
+            }
+        }
+        surface.unlock();
+        app->tiles.repaint_preview();
+    }
+
+    // A colour of its own for every tile pixel.
+    void paint_distinct_tile() {
+        paint_tile([](int x, int y) { return QColor(x * 5, y * 9, 77); });
+    }
+
+    QWidget* preview_widget() { return app->preview_window.widget(); }
+    QString title() { return preview_widget()->windowTitle(); }
+
+    void ctrl_wheel(Point at, int delta) {
+        QWheelEvent wheel(QPointF(at.x, at.y), preview_widget()->mapToGlobal(QPointF(at.x, at.y)),
+                          QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(preview_widget(), &wheel);
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(preview_widget(), key, modifiers);
+    }
+
+    // The rounded mean of the tile pixels in r, taken round the tile's edges.
+    QColor tile_mean(const Rect& r) {
+        int sum[3] = {0, 0, 0};
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            for (int x = r.x; x < r.x + r.width; ++x) {
+                const QColor c = tile_pixel(x % tile.width, y % tile.height);
+                sum[0] += c.red();
+                sum[1] += c.green();
+                sum[2] += c.blue();
+            }
+        }
+        const int area = r.width * r.height;
+        return QColor((sum[0] + area / 2) / area, (sum[1] + area / 2) / area,
+                      (sum[2] + area / 2) / area);
+    }
+
+    // Checks every pixel shown against the tile pixels the view puts under it.
+    void expect_view_shown() {
+        const QImage shown = grab_preview();
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const Rect under = app->preview_view.tile_pixels_at({x, y}, tile);
+                ASSERT_EQ(shown.pixelColor(x, y), tile_mean(under)) << x << ", " << y;
+            }
+        }
+    }
+
+    QColor shown_at(Point at) { return grab_preview().pixelColor(at.x, at.y); }
+
+    Size tile;
 };
 
 TEST_F(PreviewWindow, LaysTheTileFromTheClientOriginAndTurnsGreyWithoutOne) {
@@ -96,6 +182,188 @@ TEST_F(PreviewWindow, ClosingItUnchecksTheBoxAndItReopensWhereItWas) {
     dialog().set_check(kPreviewCheck, 1);
     dialog().send_command(kPreviewCheck, 0, 0);
     EXPECT_EQ(app->preview_window.get_normal_rect(), (Rect{120, 130, 260, 180}));
+}
+
+TEST_F(PreviewWindow, CtrlWheelZoomsAboutThePointerInSquareBlocks) {
+    open_preview();
+    paint_distinct_tile();
+    const Point pointer{101, 57};
+    const QColor under = shown_at(pointer);
+    ASSERT_EQ(under, tile_pixel(101 % tile.width, 57 % tile.height));
+
+    ctrl_wheel(pointer, 120);
+    ctrl_wheel(pointer, 60);
+    EXPECT_EQ(title(), "Tilomat: Просмотр — 200 %");
+    ctrl_wheel(pointer, 60);
+
+    EXPECT_EQ(title(), "Tilomat: Просмотр — 400 %");
+    EXPECT_EQ(shown_at(pointer), under);
+    expect_view_shown();
+    // Each tile pixel is a 4 x 4 block: a block's pixels agree, neighbouring blocks differ.
+    const QImage shown = grab_preview();
+    const Point o = app->preview_view.origin;
+    for (int y = o.y % 4; y + 4 < shown.height(); y += 4) {
+        for (int x = o.x % 4; x + 4 < shown.width(); x += 4) {
+            const QColor corner = shown.pixelColor(x, y);
+            ASSERT_EQ(shown.pixelColor(x + 3, y + 3), corner) << x << ", " << y;
+            ASSERT_NE(shown.pixelColor(x + 4, y + 4), corner) << x << ", " << y;
+        }
+    }
+
+    // Back out, about the same pointer: the same picture as at first.
+    ctrl_wheel(pointer, -240);
+    EXPECT_EQ(title(), "Tilomat: Просмотр");
+    EXPECT_EQ(shown_at(pointer), under);
+    expect_view_shown();
+}
+
+TEST_F(PreviewWindow, BelowOneToOneACheckerboardIsAveragedToGrey) {
+    open_preview();
+    paint_tile([](int x, int y) { return (x + y) % 2 == 0 ? Qt::black : Qt::white; });
+
+    press(Qt::Key_Minus, Qt::ControlModifier);
+
+    EXPECT_EQ(title(), "Tilomat: Просмотр — 50 %");
+    const QImage shown = grab_preview();
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            ASSERT_EQ(shown.pixelColor(x, y), QColor(128, 128, 128)) << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(PreviewWindow, KeysZoomAboutTheCentreWithinTheBoundsAndCtrlZeroGoesBack) {
+    open_preview();
+    paint_distinct_tile();
+    const Size client = app->preview_window.get_client_size();
+    const Point centre{client.width / 2, client.height / 2};
+    const QColor under = shown_at(centre);
+
+    for (int i = 0; i < 6; ++i)
+        press(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(title(), "Tilomat: Просмотр — 1600 %");
+    EXPECT_EQ(shown_at(centre), under);
+    for (int i = 0; i < 10; ++i)
+        press(Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(title(), "Tilomat: Просмотр — 12,5 %");
+    // The plus key of a keyboard without Shift: Ctrl with =.
+    press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(title(), "Tilomat: Просмотр — 25 %");
+    expect_view_shown();
+
+    press(Qt::Key_0, Qt::ControlModifier);
+
+    EXPECT_EQ(title(), "Tilomat: Просмотр");
+    EXPECT_TRUE(app->preview_view.plain(tile));
+    const QImage shown = grab_preview();
+    for (int y = 0; y < shown.height(); y += 3) {
+        for (int x = 0; x < shown.width(); x += 2) {
+            ASSERT_EQ(shown.pixelColor(x, y), tile_pixel(x % tile.width, y % tile.height));
+        }
+    }
+    // Without Ctrl the same keys do nothing.
+    press(Qt::Key_Plus);
+    EXPECT_EQ(title(), "Tilomat: Просмотр");
+}
+
+TEST_F(PreviewWindow, DraggingWithTheLeftButtonMovesTheGrid) {
+    open_preview();
+    paint_distinct_tile();
+    QTest::mousePress(preview_widget(), Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(25, 17),
+                     preview_widget()->mapToGlobal(QPointF(25, 17)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(preview_widget(), &move);
+    QTest::mouseRelease(preview_widget(), Qt::LeftButton, {}, QPoint(25, 17));
+    // Moves with the button up leave the grid where it is.
+    QMouseEvent hover(QEvent::MouseMove, QPointF(60, 60),
+                      preview_widget()->mapToGlobal(QPointF(60, 60)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(preview_widget(), &hover);
+
+    EXPECT_EQ(title(), "Tilomat: Просмотр");
+    const QImage shown = grab_preview();
+    for (int y = 0; y < shown.height(); y += 3) {
+        for (int x = 0; x < shown.width(); x += 2) {
+            ASSERT_EQ(shown.pixelColor(x, y), tile_pixel((x + tile.width - 15) % tile.width,
+                                                         (y + tile.height - 7) % tile.height))
+                << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(PreviewWindow, SCentresASeamCrossingAndMMarksTheEdges) {
+    open_preview();
+    paint_distinct_tile();
+    const Size client = app->preview_window.get_client_size();
+    const int cx = client.width / 2, cy = client.height / 2;
+
+    press(Qt::Key_S);
+
+    EXPECT_EQ(shown_at({cx, cy}), tile_pixel(0, 0));
+    EXPECT_EQ(shown_at({cx - 1, cy - 1}), tile_pixel(tile.width - 1, tile.height - 1));
+
+    press(Qt::Key_M);
+
+    const QImage marked = grab_preview();
+    std::set<QRgb> column, row;
+    for (int y = 0; y < marked.height(); ++y)
+        column.insert(marked.pixel(cx, y));
+    for (int x = 0; x < marked.width(); ++x)
+        row.insert(marked.pixel(x, cy));
+    const std::set<QRgb> dashes{QColor(Qt::black).rgb(), QColor(Qt::white).rgb()};
+    EXPECT_EQ(column, dashes);
+    EXPECT_EQ(row, dashes);
+    EXPECT_EQ(marked.pixelColor(cx + 1, cy + 1), tile_pixel(1, 1));
+    EXPECT_EQ(marked.pixelColor(cx - tile.width + 1, cy + 1), tile_pixel(1, 1));
+    EXPECT_EQ(marked.pixelColor(cx - tile.width, cy + 1).rgb(), marked.pixel(cx, cy + 1));
+
+    press(Qt::Key_M);
+    EXPECT_EQ(shown_at({cx, cy + 1}), tile_pixel(0, 1));
+}
+
+TEST_F(PreviewWindow, ItsMenuListsEveryActionWithItsKey) {
+    open_preview();
+    QMenu* menu = system_menu(app->preview_window);
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts << action->text();
+
+    EXPECT_EQ(texts,
+              (QStringList{"Увеличить\tCtrl++", "Уменьшить\tCtrl+-", "Масштаб 1:1\tCtrl+0",
+                           "Шов в центре\tS", "Метки швов\tM", "", "Свернуть", "", "Закрыть"}));
+
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(title(), "Tilomat: Просмотр — 200 %");
+    QAction* marks = menu->actions().at(4);
+    EXPECT_FALSE(marks->isChecked());
+    marks->trigger();
+    EXPECT_TRUE(marks->isChecked());
+    EXPECT_TRUE(app->preview_view.marks);
+    press(Qt::Key_M);
+    EXPECT_FALSE(marks->isChecked());
+    menu->actions().at(2)->trigger();
+    EXPECT_EQ(title(), "Tilomat: Просмотр");
+}
+
+TEST_F(PreviewWindow, TheViewIsKeptWhileTheProgramRunsButNotStored) {
+    open_preview();
+    press(Qt::Key_Plus, Qt::ControlModifier);
+    press(Qt::Key_M);
+
+    dialog().set_check(kPreviewCheck, 0);
+    dialog().send_command(kPreviewCheck, 0, 0);
+    dialog().set_check(kPreviewCheck, 1);
+    dialog().send_command(kPreviewCheck, 0, 0);
+
+    EXPECT_EQ(title(), "Tilomat: Просмотр — 200 %");
+    EXPECT_TRUE(system_menu(app->preview_window)->actions().at(4)->isChecked());
+    app.reset();
+    start_app(std::nullopt);
+    EXPECT_EQ(app->preview_view.level, 0);
+    EXPECT_FALSE(app->preview_view.marks);
+    EXPECT_EQ(settings_bytes().size(), 628u);
 }
 
 }  // namespace

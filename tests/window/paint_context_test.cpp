@@ -1,5 +1,6 @@
 #include <QWidget>
 #include <functional>
+#include <set>
 
 #include "foundation/errors.h"
 #include "raster/memory_surface.h"
@@ -206,6 +207,67 @@ TEST_F(Painting, FramesStoredByACodecAreRefusedAndShownAfterThePaint) {
     }
 }
 
+struct ScaledCase {
+    Point origin;
+    int32_t scale;
+    QRect region;
+};
+
+class TileScaled : public Painting, public ::testing::WithParamInterface<ScaledCase> {};
+
+// Each screen pixel shows the picture's pixel at its distance from the grid through the origin,
+// divided by the scale: blocks of scale x scale, nothing blurred, copies joined exactly.
+TEST_P(TileScaled, LaysBlocksOfEachPixelOnAGridThroughTheOrigin) {
+    const auto [origin, scale, region] = GetParam();
+    MemorySurface picture(PixelFormat::Rgb24, 7, 5);
+    paint_picture(picture, coordinates);
+    const auto floor_mod = [](int value, int period) { return (value % period + period) % period; };
+
+    const QImage shown = paint(
+        [&](PaintContext& context) {
+            const QRect r = region;
+            context.tile_scaled({r.x(), r.y(), r.width(), r.height()}, picture, origin, scale);
+        },
+        region);
+
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            const QColor expected =
+                region.contains(x, y) ? rgb(coordinates(floor_mod(x - origin.x, 7 * scale) / scale,
+                                                        floor_mod(y - origin.y, 5 * scale) / scale))
+                                      : QColor(Qt::blue);
+            ASSERT_EQ(shown.pixelColor(x, y), expected) << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, TileScaled,
+                         ::testing::Values(ScaledCase{{0, 0}, 1, QRect(0, 0, 100, 50)},
+                                           ScaledCase{{-3, 12}, 1, QRect(0, 0, 100, 50)},
+                                           ScaledCase{{5, -9}, 4, QRect(0, 0, 100, 50)},
+                                           ScaledCase{{13, 2}, 3, QRect(17, 9, 30, 23)},
+                                           ScaledCase{{1000, -1000}, 16, QRect(0, 0, 100, 50)}));
+
+TEST_F(Painting, MarkLinesAreDashedInBlackAndWhiteOnTheirColumnOrRow) {
+    const QImage shown = paint([&](PaintContext& context) {
+        context.mark_line({30, 0}, {30, 50});
+        context.mark_line({0, 20}, {100, 20});
+    });
+
+    std::set<QRgb> column, row;
+    for (int y = 0; y < 50; ++y)
+        column.insert(shown.pixel(30, y));
+    for (int x = 0; x < 100; ++x)
+        row.insert(shown.pixel(x, 20));
+    const std::set<QRgb> dashes{QColor(Qt::black).rgb(), QColor(Qt::white).rgb()};
+    EXPECT_EQ(column, dashes);
+    EXPECT_EQ(row, dashes);
+    EXPECT_EQ(shown.pixelColor(29, 10), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixelColor(31, 10), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixelColor(60, 19), QColor(Qt::blue));
+    EXPECT_EQ(shown.pixelColor(60, 21), QColor(Qt::blue));
+}
+
 TEST_F(Painting, AContextWithoutAPaintingPassIsRefused) {
     MemorySurface picture(PixelFormat::Rgb24, 4, 4);
     PaintContext context;
@@ -215,6 +277,8 @@ TEST_F(Painting, AContextWithoutAPaintingPassIsRefused) {
     EXPECT_EQ(thrown_by([&] { context.draw(0, 0, -1, -1, picture, 0, 0, -1, -1, kSrcCopy); }),
               misuse);
     EXPECT_EQ(thrown_by([&] { context.tile({0, 0, 10, 10}, picture); }), misuse);
+    EXPECT_EQ(thrown_by([&] { context.tile_scaled({0, 0, 10, 10}, picture, {}, 2); }), misuse);
+    EXPECT_EQ(thrown_by([&] { context.mark_line({0, 0}, {0, 10}); }), misuse);
     // A pass opens only inside the window's own Paint event.
     EXPECT_EQ(thrown_by([&] { context.begin(window); }),
               error("Ошибка при вызове функции контекста GDI", "DC"));

@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "foundation/errors.h"
 #include "window/font.h"
+#include "window/key_codes.h"
 #include "window/styles.h"
 #include "window/window.h"
 #include "window_test_support.h"
@@ -282,6 +284,55 @@ TEST_F(WindowEvents, MouseEventsCarryClientPointsAndKeysTheirCodes) {
     EXPECT_TRUE(has(E::LeftButtonDown, {7, 8}));
     EXPECT_EQ(probe.count(E::LeftDoubleClick), 0);
     EXPECT_THAT(keys, ElementsAre(9, 9, 0x41, 0x37, 0x70, 0x25, 0x1B));
+}
+
+TEST_F(WindowEvents, TheWheelCarriesItsPointTurnAndKeys) {
+    std::vector<WheelMessage> wheels;
+    Probe& probe = add_probe(window);
+    probe.answer = [&](Window&, WindowEvent event, intptr_t arg) {
+        if (event == E::MouseWheel) wheels.push_back(*reinterpret_cast<WheelMessage*>(arg));
+        return 0;
+    };
+    QWidget* widget = window.widget();
+
+    for (const auto& [delta, modifiers] :
+         {std::pair{120, Qt::ControlModifier}, std::pair{-240, Qt::ShiftModifier}}) {
+        QWheelEvent wheel(QPointF(31, 22), widget->mapToGlobal(QPointF(31, 22)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget, &wheel);
+    }
+
+    ASSERT_EQ(wheels.size(), 2u);
+    EXPECT_EQ(wheels[0].at, (Point{31, 22}));
+    EXPECT_EQ(wheels[0].delta, 120);
+    EXPECT_EQ(wheels[0].key_state, 0x08);
+    EXPECT_EQ(wheels[1].delta, -240);
+    EXPECT_EQ(wheels[1].key_state, 0x04);
+}
+
+// Handlers tell Ctrl+0 from 0 by the keyboard's state while the key is handled.
+TEST_F(WindowEvents, KeysTellWhetherCtrlIsHeld) {
+    std::vector<std::pair<intptr_t, int32_t>> keys;
+    Probe& probe = add_probe(window);
+    probe.answer = [&](Window&, WindowEvent event, intptr_t arg) {
+        // Shift and Ctrl themselves (0x10, 0x11) come as keys too.
+        if (event == E::KeyDown && arg != 0x10 && arg != 0x11) keys.emplace_back(arg, key_state());
+        return 0;
+    };
+    window.show(true);
+    QWidget* widget = window.widget();
+
+    QTest::keyClick(widget, Qt::Key_0, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_0);
+    QTest::keyClick(widget, Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(widget, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(widget, Qt::Key_Minus, Qt::KeypadModifier);
+
+    EXPECT_THAT(keys, ElementsAre(std::pair<intptr_t, int32_t>{0x30, 0x08},
+                                  std::pair<intptr_t, int32_t>{0x30, 0},
+                                  std::pair<intptr_t, int32_t>{0xBB, 0x0C},
+                                  std::pair<intptr_t, int32_t>{0xBB, 0x08},
+                                  std::pair<intptr_t, int32_t>{0xBD, 0}));
 }
 
 TEST_F(WindowEvents, TimersShowTheirIds) {
