@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "textures.h"
-#include "tile/save_tile.h"
+#include "tile/tile_file.h"
 #include "tile/tile_blend.h"
 
 namespace tilomat {
@@ -225,7 +225,7 @@ Measures measure(const Picture& source, const Planes& source_detail, const TileP
 
 int write_texture(const std::string& name, int32_t size, const std::string& file) {
     const Picture p = make_texture(name, size, size);
-    save_tile(file, {size, size}, [&](int32_t first, int32_t end, uint8_t* rows, int32_t stride) {
+    write_tile_bands(file, {size, size}, [&](int32_t first, int32_t end, uint8_t* rows, int32_t stride) {
         for (int32_t r = first; r < end; ++r)
             std::memcpy(rows + static_cast<ptrdiff_t>(r - first) * stride,
                         p.bytes.data() + static_cast<size_t>(r * p.stride()),

@@ -27,7 +27,7 @@
 
 #include "raster/memory_surface.h"
 #include "tile/even_light.h"
-#include "tile/save_tile.h"
+#include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
 
 namespace tilomat {
@@ -390,7 +390,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--lit") {
         tilomat::MemorySurface lit;
         tilomat::paint(lit, tilomat::kTextures[0], &tilomat::kLights[1]);
-        tilomat::save_tile(argv[2], lit);
+        tilomat::write_tile_file(argv[2], lit);
         return 0;
     }
     bool met = true;
