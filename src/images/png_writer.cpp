@@ -18,8 +18,8 @@ namespace {
     throw_error("Не удалось записать данные", "MEM");
 }
 
-// libdeflate at its fastest level compresses filtered photographs and tiles better than zlib's
-// fastest level, in half the time.
+// libdeflate's fastest level: with the row filters, a photograph's tile comes out a few percent
+// smaller than from zlib's fastest level, and the deflate is no longer a large part of a batch.
 constexpr int kLevel = 1;
 
 // What a thread needs to write PNG files, kept from one file to the next: a batch writes one tile
