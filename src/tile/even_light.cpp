@@ -92,6 +92,7 @@ int32_t mirrored(int32_t i, int32_t n) {
     return i < n ? i : period - 1 - i;
 }
 
+// The taps of a Gaussian of sigma (in cells), reach of them each way, summing to 1.
 std::vector<double> gaussian(double sigma, int32_t& reach) {
     reach = static_cast<int32_t>(std::ceil(4.0 * sigma));
     std::vector<double> taps(2 * static_cast<size_t>(reach) + 1);
