@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/main_dialog_template.h"
+#include "foundation/translation.h"
 #include "window/paint_context.h"
 #include "window/styles.h"
 
@@ -29,7 +30,7 @@ void paint_tile(Window& window, Application& app) {
 void open_preview(Application& app) {
     Window& preview = app.preview_window;
     const Rect& r = app.preview_rect;
-    preview.create(nullptr, "Tilomat: Просмотр", r.x, r.y, r.width, r.height,
+    preview.create(nullptr, Text::tr("Tilomat: Просмотр").c_str(), r.x, r.y, r.width, r.height,
                    kWsPopup | kWsOverlappedWindow, 0);
     preview.set_icon(kPreviewIcon);
     preview.add_handler(preview_handler, &app);

@@ -18,7 +18,7 @@ namespace {
 #define TILOMAT_SONAME(name, major) "lib" #name ".so." AV_STRINGIFY(major)
 
 [[noreturn]] void cannot_load(const char* library) {
-    throw_error_with_name("Не удалось загрузить библиотеку:\n\n%s", library, "FFMPEG");
+    throw_error_with_name(Text::ru("Не удалось загрузить библиотеку:\n\n%s"), library, "FFMPEG");
 }
 
 // A library stays loaded for the rest of the process: its functions are used until exit.

@@ -9,7 +9,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void cannot_write() {
-    throw_error("Не удалось записать данные", "MEM");
+    throw_error(Text::ru("Не удалось записать данные"), "MEM");
 }
 
 // The FFmpeg objects of one encode, freed on every way out.

@@ -12,7 +12,7 @@ namespace tilomat {
 
 namespace {
 
-const char* const kCannotOpen = "Не удалось создать/открыть файл:\n\n%s";
+const char* const kCannotOpen = Text::ru("Не удалось создать/открыть файл:\n\n%s");
 
 // Fails with the open error when something holds the target without sharing or it cannot be
 // opened at all; a missing target is fine.

@@ -12,7 +12,7 @@ namespace {
 Surface& source_pixels(TileSurfaces& t, const TileParameters& p) {
     Image& source = *t.source_image;
     source.SETNUM(0);
-    if (source.get_format() != PixelFormat::Rgb24) throw_error("Неверный формат", "IMG");
+    if (source.get_format() != PixelFormat::Rgb24) throw_error(Text::ru("Неверный формат"), "IMG");
     const Size wanted{p.W, p.H};
     if (source.get_size() == wanted) {
         t.scaled_source.free();
