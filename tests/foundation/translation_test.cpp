@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,11 +81,12 @@ TEST_F(Translated, TheBoxesCaptionsAreTranslatedAndTheTagsStay) {
 
 // The conversions of a printf format, in order: a translation must take the same arguments.
 std::vector<std::string> conversions(const std::string& format) {
-    static const std::regex conversion("%[-+ #0]*[0-9]*(\\.[0-9]+)?(hh|h|ll|l|z)?[a-zA-Z%]");
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(format.begin(), format.end(), conversion);
-         it != std::sregex_iterator(); ++it) {
-        found.push_back(it->str());
+    for (size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at)) {
+        const size_t end = format.find_first_not_of("-+ #0123456789.hlz", at + 1);
+        if (end == std::string::npos) break;
+        found.push_back(format.substr(at, end + 1 - at));
+        at = end + 1;
     }
     return found;
 }
@@ -105,14 +105,23 @@ struct Entry {
     bool finished;
 };
 
+// The text between open and close from at on; at moves past close.
+std::string element(const std::string& ts, size_t& at, const std::string& open,
+                    const std::string& close) {
+    const size_t begin = ts.find(open, at) + open.size();
+    const size_t end = ts.find(close, begin);
+    at = end + close.size();
+    return ts.substr(begin, end - begin);
+}
+
 std::vector<Entry> entries(const std::string& ts) {
-    static const std::regex message(
-        "<source>([\\s\\S]*?)</source>\\s*<translation( "
-        "type=\"[a-z]+\")?>([\\s\\S]*?)</translation>");
     std::vector<Entry> found;
-    for (auto it = std::sregex_iterator(ts.begin(), ts.end(), message);
-         it != std::sregex_iterator(); ++it) {
-        found.push_back({xml_text((*it)[1]), xml_text((*it)[3]), !(*it)[2].matched});
+    for (size_t at = ts.find("<message>"); at != std::string::npos; at = ts.find("<message>", at)) {
+        const std::string source = element(ts, at, "<source>", "</source>");
+        const std::string translation = element(ts, at, "<translation", "</translation>");
+        const size_t text = translation.find('>');
+        const bool finished = translation.substr(0, text).find("type=") == std::string::npos;
+        found.push_back({xml_text(source), xml_text(translation.substr(text + 1)), finished});
     }
     return found;
 }
