@@ -4,17 +4,23 @@ include(GNUInstallDirs)
 
 install(TARGETS tilomat-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# The manual page of tilomat-cli, compressed as Debian keeps them.
-configure_file(${PROJECT_SOURCE_DIR}/packaging/tilomat-cli.1
-               ${PROJECT_BINARY_DIR}/packaging/tilomat-cli.1 @ONLY)
-add_custom_command(
-    OUTPUT ${PROJECT_BINARY_DIR}/packaging/tilomat-cli.1.gz
-    COMMAND gzip -9 -n -f -k ${PROJECT_BINARY_DIR}/packaging/tilomat-cli.1
-    DEPENDS ${PROJECT_BINARY_DIR}/packaging/tilomat-cli.1
-    COMMENT "Compressing the manual page")
-add_custom_target(tilomat_manual ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/tilomat-cli.1.gz)
+# The manual pages of tilomat-cli, compressed as Debian keeps them: English, and Russian where
+# man looks for a Russian reader's.
+add_custom_target(tilomat_manual ALL)
+foreach(page IN ITEMS tilomat-cli.1 tilomat-cli.ru.1)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/${page} ${PROJECT_BINARY_DIR}/packaging/${page}
+                   @ONLY)
+    add_custom_command(
+        OUTPUT ${PROJECT_BINARY_DIR}/packaging/${page}.gz
+        COMMAND gzip -9 -n -f -k ${PROJECT_BINARY_DIR}/packaging/${page}
+        DEPENDS ${PROJECT_BINARY_DIR}/packaging/${page}
+        COMMENT "Compressing the manual page ${page}")
+    target_sources(tilomat_manual PRIVATE ${PROJECT_BINARY_DIR}/packaging/${page}.gz)
+endforeach()
 install(FILES ${PROJECT_BINARY_DIR}/packaging/tilomat-cli.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/tilomat-cli.ru.1.gz RENAME tilomat-cli.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
 
 # The window program, its menu entry and its icon (icon 104, at every size drawn).
 install(TARGETS tilomat RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

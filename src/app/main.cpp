@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/application.h"
 #include "app/settings_location.h"
 #include "app/startup.h"
+#include "app/user_language.h"
 #include "foundation/error_collector.h"
 #include "raster/pixel_format.h"
 #include "version.h"
@@ -43,13 +47,18 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(previous);
     // The loop ends when the dialog is destroyed, not when the last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
+    tilomat::use_user_language();
 
     tilomat::set_error_presenter(tilomat::show_message_box);
     tilomat::set_screen_format_probe(tilomat::probe_screen_format);
     // The windows go before the application object.
+    // Qt has taken its own options out of the arguments: what is left is the file to open.
+    std::optional<std::string> source_name;
+    if (argc > 1)
+        source_name = tilomat::absolute_source_name(argv[1], std::filesystem::current_path());
     auto app = std::make_unique<tilomat::Application>(
         tilomat::settings_file_name(tilomat::program_folder_or_current()));
-    const int32_t code = tilomat::run_program(*app);
+    const int32_t code = tilomat::run_program(*app, source_name);
     app.reset();
     return code;
 }

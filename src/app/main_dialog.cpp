@@ -1,5 +1,6 @@
 #include "app/main_dialog.h"
 
+#include <QtGlobal>
 #include <cstdio>
 #include <string>
 
@@ -49,10 +50,11 @@ void open_source(Application& app) {
 }
 
 std::string source_status(const Image* source) {
-    if (source == nullptr) return "Не удалось открыть файл...";
+    if (source == nullptr) return Text::tr("Не удалось открыть файл...");
     const Size size = source->get_size();
-    char text[64];
-    std::snprintf(text, sizeof text, "Ширина:  %d,  высота:  %d", size.width, size.height);
+    char text[128];
+    std::snprintf(text, sizeof text, Text::tr("Ширина:  %d,  высота:  %d").c_str(), size.width,
+                  size.height);
     return text;
 }
 
@@ -99,7 +101,7 @@ std::string tile_status(Application& app) {
     // The last tile must not stay on show: the preview turns grey.
     if (app.preview_painted && app.preview_window.widget() != nullptr)
         app.preview_window.invalidate(nullptr, true);
-    return "Отсутствует...";
+    return Text::tr("Отсутствует...");
 }
 
 void on_system_command(Application& app, intptr_t id) {
@@ -215,9 +217,9 @@ void browse_source(Application& app) {
     char name[kTextCapacity];
     app.main_dialog.get_item_text(kSourceNameEdit, name, kTextCapacity);
     static const char kFilter[] =
-        "Файлы BMP, AVI\0*.img;*.dat;*.avi;*.bmp\0"
-        "Изображения\0*.png;*.jpg;*.jpeg;*.webp;*.tif;*.tiff\0"
-        "Все файлы\0*.*\0";
+        QT_TRANSLATE_NOOP("Text", "Файлы BMP, AVI") "\0*.img;*.dat;*.avi;*.bmp\0"
+        QT_TRANSLATE_NOOP("Text", "Изображения") "\0*.png;*.jpg;*.jpeg;*.webp;*.tif;*.tiff\0"
+        QT_TRANSLATE_NOOP("Text", "Все файлы") "\0*.*\0";
     if (choose_open_file(&app.main_dialog, kOfnHideReadOnly | kOfnPathMustExist | kOfnFileMustExist,
                          name, kTextCapacity, kFilter, nullptr)) {
         app.main_dialog.set_item_text(kSourceNameEdit, name);
@@ -226,7 +228,8 @@ void browse_source(Application& app) {
 
 void save_tile(Application& app) {
     if (!app.tiles.tile_valid) return;
-    static const char kFilter[] = "Файлы BMP\0*.bmp\0Все файлы\0*.*\0";
+    static const char kFilter[] = QT_TRANSLATE_NOOP(
+        "Text", "Файлы BMP") "\0*.bmp\0" QT_TRANSLATE_NOOP("Text", "Все файлы") "\0*.*\0";
     if (!choose_save_file(&app.main_dialog, kOfnOverwritePrompt | kOfnPathMustExist, app.save_path,
                           sizeof app.save_path, kFilter, nullptr)) {
         return;

@@ -1,5 +1,6 @@
 #include "app/main_dialog_template.h"
 
+#include "foundation/translation.h"
 #include "window/styles.h"
 
 namespace tilomat {
@@ -11,11 +12,11 @@ constexpr uint32_t kTab = kWsTabStop;
 // Rectangles in dialog units: x, y, width, height.
 constexpr DialogItem kItems[] = {
     {kSourceNameEdit, ControlKind::Edit, "", kTab, {11, 12, 260, 12}},
-    {kViewButton, ControlKind::Button, "Просмотр...", kTab, {162, 28, 57, 13}},
-    {kBrowseButton, ControlKind::Button, "Выбрать...", kTab, {222, 28, 49, 13}},
+    {kViewButton, ControlKind::Button, Text::ru("Просмотр..."), kTab, {162, 28, 57, 13}},
+    {kBrowseButton, ControlKind::Button, Text::ru("Выбрать..."), kTab, {222, 28, 49, 13}},
     {kSizeFromSourceCheck,
      ControlKind::CheckBox,
-     "как у источника",
+     Text::ru("как у источника"),
      kTab | kAutoCheck,
      {117, 67, 86, 11}},
     {kWidthEdit, ControlKind::Edit, "", kTab | kDigitsOnly, {221, 59, 49, 12}},
@@ -28,26 +29,34 @@ constexpr DialogItem kItems[] = {
      {117, 89, 101, 11}},
     {kOverlapYEqualCheck,
      ControlKind::CheckBox,
-     "равно горизонтальному",
+     Text::ru("равно горизонтальному"),
      kTab | kAutoCheck,
      {117, 104, 96, 11}},
     {kOverlapYEdit, ControlKind::Edit, "", kTab | kDigitsOnly, {221, 104, 49, 12}},
-    {kPreviewCheck, ControlKind::CheckBox, "Просмотр", kTab | kAutoCheck, {11, 150, 96, 11}},
+    {kPreviewCheck,
+     ControlKind::CheckBox,
+     Text::ru("Просмотр"),
+     kTab | kAutoCheck,
+     {11, 150, 96, 11}},
     {kBlendList,
      ControlKind::ComboBox,
-     "Плавный переход\nШов по рисунку",
+     Text::ru("Плавный переход\nШов по рисунку"),
      kTab,
      {110, 147, 76, 14}},
-    {kSaveButton, ControlKind::Button, "Сохранить как...", kTab | kCentredText, {190, 147, 81, 14}},
-    {-1, ControlKind::GroupBox, "Параметры", 0, {5, 49, 273, 73}},
-    {-1, ControlKind::Static, "Ширина:", 0, {11, 60, 46, 10}},
-    {-1, ControlKind::Static, "Высота:", 0, {11, 75, 49, 10}},
-    {-1, ControlKind::Static, "Горизонтальное смещение:", 0, {11, 90, 101, 10}},
-    {-1, ControlKind::Static, "Вертикальное смещение:", 0, {11, 105, 101, 10}},
-    {-1, ControlKind::GroupBox, "Результат", 0, {5, 125, 273, 42}},
+    {kSaveButton,
+     ControlKind::Button,
+     Text::ru("Сохранить как..."),
+     kTab | kCentredText,
+     {190, 147, 81, 14}},
+    {-1, ControlKind::GroupBox, Text::ru("Параметры"), 0, {5, 49, 273, 73}},
+    {-1, ControlKind::Static, Text::ru("Ширина:"), 0, {11, 60, 46, 10}},
+    {-1, ControlKind::Static, Text::ru("Высота:"), 0, {11, 75, 49, 10}},
+    {-1, ControlKind::Static, Text::ru("Горизонтальное смещение:"), 0, {11, 90, 101, 10}},
+    {-1, ControlKind::Static, Text::ru("Вертикальное смещение:"), 0, {11, 105, 101, 10}},
+    {-1, ControlKind::GroupBox, Text::ru("Результат"), 0, {5, 125, 273, 42}},
     {kTileStatus, ControlKind::Static, "", 0, {11, 136, 260, 10}},
     {kSourceStatus, ControlKind::Static, "", 0, {11, 31, 147, 10}},
-    {-1, ControlKind::GroupBox, "Источник", 0, {5, 2, 273, 45}},
+    {-1, ControlKind::GroupBox, Text::ru("Источник"), 0, {5, 2, 273, 45}},
 };
 
 }  // namespace

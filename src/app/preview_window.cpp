@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/main_dialog_template.h"
 #include "window/key_codes.h"
+#include "foundation/translation.h"
 #include "window/paint_context.h"
 #include "window/styles.h"
 #include "window/system_menu.h"

@@ -34,10 +34,12 @@ SettingsRecord current_settings(Application& app) {
     r.size_as_source = checked(dialog, kSizeFromSourceCheck);
     r.vertical_as_horizontal = checked(dialog, kOverlapYEqualCheck);
     r.show_preview = checked(dialog, kPreviewCheck);
-    r.area_width = item_number(dialog, kWidthEdit, "Неверно задана ширина");
-    r.area_height = item_number(dialog, kHeightEdit, "Неверно задана высота");
-    r.overlap_x = item_number(dialog, kOverlapXEdit, "Неверно задано горизонтальное смещение");
-    r.overlap_y = item_number(dialog, kOverlapYEdit, "Неверно задано вертикальное смещение");
+    r.area_width = item_number(dialog, kWidthEdit, Text::ru("Неверно задана ширина"));
+    r.area_height = item_number(dialog, kHeightEdit, Text::ru("Неверно задана высота"));
+    r.overlap_x =
+        item_number(dialog, kOverlapXEdit, Text::ru("Неверно задано горизонтальное смещение"));
+    r.overlap_y =
+        item_number(dialog, kOverlapYEdit, Text::ru("Неверно задано вертикальное смещение"));
     r.save_on_exit = app.save_on_exit() ? 1 : 0;
     const Rect dialog_rect = dialog.get_normal_rect();
     r.dialog_x = dialog_rect.x;

@@ -3,10 +3,12 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/dialog_shortcuts.h"
 #include "app/extra_settings.h"
 #include "app/main_dialog.h"
 #include "app/main_dialog_template.h"
 #include "app/settings_file.h"
+#include "app/source_drop.h"
 #include "foundation/error_collector.h"
 #include "window/message_loop.h"
 #include "window/system_menu.h"
@@ -21,11 +23,11 @@ void add_system_menu_items(Application& app, const SettingsRecord& settings) {
     Menu& menu = app.system_menu;
     menu.attach_system_menu(app.main_dialog);
     menu.separator_pending = true;
-    menu.insert_item("Сохранить настройки", 0, 0, -1);
-    app.save_on_exit_item = menu.insert_item("Сохранять настройки при выходе", 1,
+    menu.insert_item(Text::tr("Сохранить настройки").c_str(), 0, 0, -1);
+    app.save_on_exit_item = menu.insert_item(Text::tr("Сохранять настройки при выходе").c_str(), 1,
                                              settings.save_on_exit == 1 ? kMenuChecked : 0, -1);
     menu.separator_pending = true;
-    menu.insert_item("О программе...", 2, 0, -1);
+    menu.insert_item(Text::tr("О программе...").c_str(), 2, 0, -1);
 }
 
 void fill_controls(Window& dialog, const SettingsRecord& settings, const ExtraSettings& extra) {
@@ -45,7 +47,7 @@ void fill_controls(Window& dialog, const SettingsRecord& settings, const ExtraSe
 
 }  // namespace
 
-void start(Application& app) {
+void start(Application& app, const std::optional<std::string>& source_name) {
     Window& dialog = app.main_dialog;
     dialog.create_dialog(nullptr, kMainDialogTemplate);
     dialog.set_title("Tilomat v.1.2");
@@ -65,6 +67,9 @@ void start(Application& app) {
     settings.save_path.copy(app.save_path, sizeof app.save_path - 1);
     fill_controls(dialog, settings,
                   load_extra_settings(extra_settings_file_name(app.settings_path)));
+    if (source_name) dialog.set_item_text(kSourceNameEdit, source_name->c_str());
+    accept_dropped_sources(app);
+    add_dialog_shortcuts(app);
     // Only now: filling the edits above raised edit notifications that must change nothing.
     dialog.add_handler(dialog_handler, &app);
     recompute(app);
@@ -72,15 +77,20 @@ void start(Application& app) {
     app.started = true;
 }
 
-int32_t run_program(Application& app) {
+int32_t run_program(Application& app, const std::optional<std::string>& source_name) {
     int32_t code = -1;
     if (!collect_all_errors([&] {
-            start(app);
+            start(app, source_name);
             code = run_message_loop();
         })) {
         error_collector().report();
     }
     return code;
+}
+
+std::string absolute_source_name(const std::string& name, const std::string& folder) {
+    if (name.empty() || name.front() == '/' || name.starts_with("::")) return name;
+    return folder.ends_with('/') ? folder + name : folder + '/' + name;
 }
 
 }  // namespace tilomat

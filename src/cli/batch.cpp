@@ -131,7 +131,9 @@ int run_batch(const CliOptions& o) {
     std::error_code failed_folder;
     std::filesystem::create_directories(*o.output_dir, failed_folder);
     if (failed_folder || !std::filesystem::is_directory(*o.output_dir)) {
-        show_error_box(("Не удалось создать/открыть файл:\n\n" + *o.output_dir).c_str(), "FMEM", 1);
+        const std::string message =
+            message_with_name(Text::ru("Не удалось создать/открыть файл:\n\n%s"), *o.output_dir);
+        show_error_box(message.c_str(), "FMEM", 1);
         return 1;
     }
     std::vector<BatchItem> items = batch_items(o);

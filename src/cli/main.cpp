@@ -5,6 +5,7 @@
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/tile_job.h"
+#include "cli/translated_texts.h"
 #include "foundation/error_collector.h"
 #include "streams/global_memory.h"
 #include "version.h"
@@ -27,6 +28,7 @@ int run_single(const CliOptions& o) {
 }
 
 int run(int argc, const char* const* argv) {
+    use_user_language();
     const CliParse parse = parse_cli(argc - 1, argv + 1);
     if (!parse.options) {
         std::cerr << "tilomat-cli: " << parse.error << "\n\n" << kCliUsage;

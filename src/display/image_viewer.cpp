@@ -26,7 +26,8 @@ Size frame_size(const Window& window) {
 }
 
 void require_window(const Window& window) {
-    if (window.widget() == nullptr) throw_error("Использование без инициализации", "IMG_VIEW");
+    if (window.widget() == nullptr)
+        throw_error(Text::ru("Использование без инициализации"), "IMG_VIEW");
 }
 
 // The picture scaled into box with its proportions kept, enlarged when smaller. An empty
@@ -167,7 +168,7 @@ int32_t ImageViewer::handler(Window& window, void*, WindowEvent event, intptr_t 
 
 void view_source(Window& main_dialog, Image& source_image) {
     ImageViewer viewer;
-    viewer.create(&main_dialog, "Просмотр...", 0, 0, 1, 1,
+    viewer.create(&main_dialog, Text::tr("Просмотр...").c_str(), 0, 0, 1, 1,
                   kWsPopup | kWsClipChildren | kWsOverlappedWindow, kWsExDlgModalFrame);
     viewer.set_image(source_image);
     viewer.fit();

@@ -9,7 +9,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void not_set_up() {
-    throw_error("Использование без инициализации", "IMGWIN");
+    throw_error(Text::ru("Использование без инициализации"), "IMGWIN");
 }
 
 }  // namespace

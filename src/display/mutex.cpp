@@ -13,7 +13,7 @@ void Mutex::create() {
 }
 
 std::recursive_timed_mutex& Mutex::handle() const {
-    if (mutex_ == nullptr) throw_error("Использование без инициализации", "MUTEX");
+    if (mutex_ == nullptr) throw_error(Text::ru("Использование без инициализации"), "MUTEX");
     return *mutex_;
 }
 

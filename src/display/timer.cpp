@@ -26,14 +26,14 @@ void Timer::init(int32_t rate, bool catch_up) {
 }
 
 void Timer::set_rate(int32_t rate, bool catch_up) {
-    if (rate <= 0) throw_error("Неверно задана частота", "SYNC");
+    if (rate <= 0) throw_error(Text::ru("Неверно задана частота"), "SYNC");
     // Above 1000 frames per second the division gives 0, which no schedule can keep.
     period_ = std::max(kRateDividend / rate, 1);
     catch_up_ = catch_up;
 }
 
 void Timer::resume() {
-    if (!active_) throw_error("Использование без инициализации", "SYNC");
+    if (!active_) throw_error(Text::ru("Использование без инициализации"), "SYNC");
     std::unique_lock lock(mutex_);
     if (interrupt_.stop_requested()) interrupt_ = std::stop_source();
     pause_requested_ = false;

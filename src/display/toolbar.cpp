@@ -53,7 +53,7 @@ Window& Toolbar::button(Button id) {
     for (size_t i = 0; i < kButtons.size(); ++i) {
         if (kButtons[i].id == id) return buttons_[i];
     }
-    throw_error("Использование без инициализации", "IMGWIN_TOOL");
+    throw_error(Text::ru("Использование без инициализации"), "IMGWIN_TOOL");
 }
 
 void Toolbar::create(Window& parent, int32_t x, int32_t y, uint32_t style, uint32_t ex_style) {
@@ -82,7 +82,8 @@ void Toolbar::create(Window& parent, int32_t x, int32_t y, uint32_t style, uint3
 }
 
 void Toolbar::set_image_window(ImageWindow* image_window) {
-    if (widget() == nullptr) throw_error("Использование без инициализации", "IMGWIN_TOOL");
+    if (widget() == nullptr)
+        throw_error(Text::ru("Использование без инициализации"), "IMGWIN_TOOL");
     if (image_window_ != nullptr) image_window_->remove_handler(image_window_handler, this);
     stopped_ = true;
     image_window_ = image_window;

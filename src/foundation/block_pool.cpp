@@ -55,7 +55,7 @@ void BlockPool::release() {
 }
 
 void BlockPool::rewind() {
-    if (block_size_ == 0) throw_error("Использование без инициализации", kTag);
+    if (block_size_ == 0) throw_error(Text::ru("Использование без инициализации"), kTag);
     current_block_ = first_block_;
     if (first_block_ != nullptr) {
         cursor_ = first_block_ + link_size;
@@ -82,10 +82,10 @@ void BlockPool::move_to_next_block() {
 }
 
 std::byte* BlockPool::allocate(int32_t n) {
-    if (block_size_ == 0) throw_error("Использование без инициализации", kTag);
+    if (block_size_ == 0) throw_error(Text::ru("Использование без инициализации"), kTag);
     if (remaining_ < n) {
         move_to_next_block();
-        if (remaining_ < n) throw_error("ADD: слишком большой блок", kTag);
+        if (remaining_ < n) throw_error(Text::ru("ADD: слишком большой блок"), kTag);
     }
     std::byte* result = cursor_;
     remaining_ -= n;

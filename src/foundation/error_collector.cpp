@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "foundation/translation.h"
 #include "foundation/utf8.h"
 
 namespace tilomat {
@@ -79,20 +80,21 @@ void present(const std::string& caption, const std::string& text) {
 }
 
 std::string repeat_suffix(int32_t count) {
-    return count > 1 ? " ... " + std::to_string(count) + " шт" : std::string();
+    return count > 1 ? " ... " + std::to_string(count) + " " + Text::tr("шт") : std::string();
 }
 
 void show_error_box_to(const ErrorPresenter& show, const char* message, const char* tag,
                        int32_t count) {
     if (message == nullptr || *message == '\0') return;
-    std::string caption = "Ошибка";
+    std::string caption = Text::tr("Ошибка");
     if (tag != nullptr) caption += std::string(" (") + tag + ")";
     show(caption + repeat_suffix(count), message);
 }
 
 void show_system_error_box_to(const ErrorPresenter& show, SystemCode code, int32_t count) {
-    const std::string caption = "Системная ошибка" + repeat_suffix(count);
-    show(caption, code != 0 ? std::strerror(static_cast<int>(code)) : "Ошибка не определена");
+    const std::string caption = Text::tr("Системная ошибка") + repeat_suffix(count);
+    show(caption,
+         code != 0 ? std::strerror(static_cast<int>(code)) : Text::tr("Ошибка не определена"));
 }
 
 }  // namespace

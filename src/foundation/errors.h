@@ -4,6 +4,9 @@
 #include <memory>
 #include <string>
 
+// Throw sites mark their messages with Text::ru.
+#include "foundation/translation.h"
+
 namespace tilomat {
 
 // The error record every module throws. message and tag point at static texts, or, for the
@@ -19,6 +22,9 @@ struct c_err_s {
 using SystemCode = uint32_t;
 
 [[noreturn]] void throw_error(const char* message, const char* tag);
+
+// The message in the user's language with its single "%s" replaced by name.
+std::string message_with_name(const char* format, const std::string& name);
 
 // Throws a message whose single "%s" is replaced by name.
 [[noreturn]] void throw_error_with_name(const char* format, const std::string& name,

@@ -58,7 +58,7 @@ HandlerNode* HandlerChain::find(const void* key) const {
     for (HandlerNode* node = newest_; node != nullptr; node = node->link) {
         if (node->key == key) return node;
     }
-    throw_error("Ошибка общей цепи", kTag);
+    throw_error(Text::ru("Ошибка общей цепи"), kTag);
 }
 
 template <typename Match>
@@ -71,7 +71,7 @@ void HandlerChain::remove_first(Match match) {
             return;
         }
     }
-    throw_error("Ошибка общей цепи", kTag);
+    throw_error(Text::ru("Ошибка общей цепи"), kTag);
 }
 
 void HandlerChain::remove_key(const void* key) {

@@ -22,7 +22,7 @@ namespace {
 const char* const kTag = "AVI";
 
 [[noreturn]] void api_failed() {
-    throw_error("Ошибка при вызове функции API", kTag);
+    throw_error(Text::ru("Ошибка при вызове функции API"), kTag);
 }
 
 constexpr uint32_t kBiRgbCode = 0;
@@ -166,7 +166,7 @@ void AviImage::open(const std::string& file_name) {
     // On failure avformat_open_input frees the context; the I/O context stays ours.
     if (!demuxer->open_file(file_name) ||
         ff::avformat_open_input(&demuxer->context, "", avi, nullptr) < 0) {
-        throw_error_with_name("Не удалось открыть файл AVI:/n/n%s", file_name, kTag);
+        throw_error_with_name(Text::ru("Не удалось открыть файл AVI:/n/n%s"), file_name, kTag);
     }
     AVStream* stream = nullptr;
     for (unsigned i = 0; i < demuxer->context->nb_streams && stream == nullptr; ++i) {
@@ -175,7 +175,7 @@ void AviImage::open(const std::string& file_name) {
         }
     }
     if (stream == nullptr) {
-        throw_error_with_name("Не удалось открыть файл AVI:/n/n%s", file_name, kTag);
+        throw_error_with_name(Text::ru("Не удалось открыть файл AVI:/n/n%s"), file_name, kTag);
     }
 
     const AVCodecParameters& p = *stream->codecpar;
@@ -228,12 +228,12 @@ void AviImage::close() {
 }
 
 void AviImage::require_stream() const {
-    if (!demuxer_) throw_error("Использование без инициализации", kTag);
+    if (!demuxer_) throw_error(Text::ru("Использование без инициализации"), kTag);
 }
 
 void AviImage::SETNUM(int32_t num) {
     require_stream();
-    if (num >= frame_count()) throw_error("SETNUM: слишком большое значение num", kTag);
+    if (num >= frame_count()) throw_error(Text::ru("SETNUM: слишком большое значение num"), kTag);
     current_frame_ = num;
 }
 
@@ -262,7 +262,8 @@ int32_t AviImage::size() const {
 }
 
 uint8_t* AviImage::lock() {
-    if (!demuxer_ || current_frame_ < 0) throw_error("Использование без инициализации", kTag);
+    if (!demuxer_ || current_frame_ < 0)
+        throw_error(Text::ru("Использование без инициализации"), kTag);
     // A dropped raw frame shows the last one recorded before it; a dropped compressed frame has
     // no bytes, and decoding it leaves the picture as it was.
     const StoredFrame* frame =

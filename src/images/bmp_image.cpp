@@ -12,7 +12,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void bad_file() {
-    throw_error("Неверный формат", "IMG");
+    throw_error(Text::ru("Неверный формат"), "IMG");
 }
 
 void store16(uint8_t* p, uint16_t v) {
@@ -131,7 +131,7 @@ void BmpImage::detach() {
 }
 
 uint8_t* BmpImage::lock() {
-    if (source_ == nullptr) throw_error("Использование без инициализации", "BMPIMG");
+    if (source_ == nullptr) throw_error(Text::ru("Использование без инициализации"), "BMPIMG");
     return pixels_;
 }
 

@@ -15,7 +15,7 @@ void frame_dib_header(const Image& image, DibHeader& header) {
                                static_cast<uint32_t>(image.size()), image.codec());
             return;
         default:
-            throw_error("Неверный формат", "IMG");
+            throw_error(Text::ru("Неверный формат"), "IMG");
     }
 }
 

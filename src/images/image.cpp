@@ -5,11 +5,11 @@
 namespace tilomat {
 
 void Image::resize(int32_t) {
-    throw_error("Попытка изменить заблокированный объект", "MEM");
+    throw_error(Text::ru("Попытка изменить заблокированный объект"), "MEM");
 }
 
 uint8_t* Image::LOCK_MS() {
-    throw_error("LOCK_MS не поддерживается", "IMG");
+    throw_error(Text::ru("LOCK_MS не поддерживается"), "IMG");
 }
 
 uint8_t* Image::lock_pixels(const Point* at, int32_t& row_step) {
@@ -22,7 +22,7 @@ uint8_t* Image::lock_pixels(const Point* at, int32_t& row_step) {
     // rows need (a compressed frame, a short file) has no pixels to hand out.
     if (size() < needed) {
         unlock();
-        throw_error("Неверный формат", "IMG");
+        throw_error(Text::ru("Неверный формат"), "IMG");
     }
     row_step = -row;
     const int32_t x = at != nullptr ? at->x : 0;

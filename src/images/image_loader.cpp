@@ -68,7 +68,7 @@ LoadedSource load_image(UrlResolver& resolver, const std::string& name) {
     }
     if (!loaded.image) {
         loaded.data.reset();
-        throw_error_with_name("Не удалось установить тип файла:\n\n%s", name, "IMGLD");
+        throw_error_with_name(Text::ru("Не удалось установить тип файла:\n\n%s"), name, "IMGLD");
     }
     return loaded;
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kRecordSize = 28;
 
 [[noreturn]] void bad_format() {
-    throw_error("Неверный формат", "IMG");
+    throw_error(Text::ru("Неверный формат"), "IMG");
 }
 
 int32_t load_i32(const uint8_t* at) {

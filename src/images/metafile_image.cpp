@@ -9,15 +9,15 @@ namespace {
 const char* const kTag = "IMG";
 
 [[noreturn]] void bad_format() {
-    throw_error("Неверный формат", kTag);
+    throw_error(Text::ru("Неверный формат"), kTag);
 }
 
 [[noreturn]] void missing_frame() {
-    throw_error("SETNUM: в файле отсутствует необходимый кадр", "FIMG");
+    throw_error(Text::ru("SETNUM: в файле отсутствует необходимый кадр"), "FIMG");
 }
 
 [[noreturn]] void no_data() {
-    throw_error("Некорректная работа с объектом памяти", "MEM");
+    throw_error(Text::ru("Некорректная работа с объектом памяти"), "MEM");
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ ImageRecord MetafileImage::find_record() {
 }
 
 void MetafileImage::require_source() const {
-    if (source_ == nullptr) throw_error("Использование без инициализации", kTag);
+    if (source_ == nullptr) throw_error(Text::ru("Использование без инициализации"), kTag);
 }
 
 const ImageRecord& MetafileImage::record() const {

@@ -15,7 +15,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void cannot_write() {
-    throw_error("Не удалось записать данные", "MEM");
+    throw_error(Text::ru("Не удалось записать данные"), "MEM");
 }
 
 // libdeflate's fastest level: with the row filters, a photograph's tile comes out a few percent

@@ -18,7 +18,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void bad_picture() {
-    throw_error("Неверный формат", "IMG");
+    throw_error(Text::ru("Неверный формат"), "IMG");
 }
 
 bool begins_with(const uint8_t* bytes, int32_t size, const char* magic, int32_t length) {

@@ -57,7 +57,7 @@ void CodecBridge::locate(PixelFormat source_format, uint32_t codec_code) {
     const AVCodecTag* const tables[] = {ff::avformat_get_riff_video_tags(), nullptr};
     const AVCodecID id = ff::av_codec_get_id(tables, codec_code);
     const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : ff::avcodec_find_decoder(id);
-    if (codec == nullptr) throw_error("Не найден подходящий декомпрессор", kTag);
+    if (codec == nullptr) throw_error(Text::ru("Не найден подходящий декомпрессор"), kTag);
     auto decoder = std::make_unique<Decoder>();
     decoder->codec = codec;
     decoder->context = ff::avcodec_alloc_context3(codec);
@@ -70,7 +70,7 @@ void CodecBridge::locate(PixelFormat source_format, uint32_t codec_code) {
 }
 
 void CodecBridge::require_open() const {
-    if (!decoder_) throw_error("Использование без инициализации", kTag);
+    if (!decoder_) throw_error(Text::ru("Использование без инициализации"), kTag);
 }
 
 bool CodecBridge::query(PixelFormat output_format) const {
@@ -89,7 +89,7 @@ void CodecBridge::begin_decompress(PixelFormat output_format, int32_t width, int
         if (!d.context) throw_system_code(ENOMEM);
     }
     if (av_format(output_format) == AV_PIX_FMT_NONE || width <= 0 || height <= 0) {
-        throw_error("Неверный формат", "IMG");
+        throw_error(Text::ru("Неверный формат"), "IMG");
     }
     d.context->width = width;
     d.context->height = height;
@@ -98,7 +98,8 @@ void CodecBridge::begin_decompress(PixelFormat output_format, int32_t width, int
     // One frame in, that frame out: no frame threads holding pictures back.
     d.context->thread_count = 1;
     d.context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    if (ff::avcodec_open2(d.context, d.codec, nullptr) < 0) throw_error("Неверный формат", "IMG");
+    if (ff::avcodec_open2(d.context, d.codec, nullptr) < 0)
+        throw_error(Text::ru("Неверный формат"), "IMG");
     d.opened = true;
 }
 
@@ -106,7 +107,7 @@ void CodecBridge::decompress(PixelFormat output_format, uint8_t* output, int32_t
                              int32_t height, const uint8_t* data, int32_t size, bool is_key_frame) {
     require_open();
     Decoder& d = *decoder_;
-    const char* const failed = "Не удалось преобразовать изображкние";
+    const char* const failed = Text::ru("Не удалось преобразовать изображкние");
     if (!d.opened) throw_error(failed, kTag);
     if (size <= 0) return;
     // A key frame starts over, whatever was decoded before it.

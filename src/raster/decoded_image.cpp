@@ -56,12 +56,12 @@ void DecodedImage::clear_source() {
 
 void DecodedImage::require_selection() const {
     if (source_ == nullptr || selected_frame_ == -1) {
-        throw_error("Использование без инициализации", kTag);
+        throw_error(Text::ru("Использование без инициализации"), kTag);
     }
 }
 
 int32_t DecodedImage::frame_rate() const {
-    if (source_ == nullptr) throw_error("Использование без инициализации", kTag);
+    if (source_ == nullptr) throw_error(Text::ru("Использование без инициализации"), kTag);
     return source_->frame_rate();
 }
 
@@ -160,7 +160,7 @@ void DecodedImage::apply_mask() {
     DeferredError error;
     error.run([&] {
         const int32_t size = bytes_per_pixel(output_format_);
-        if (size != 2 && size != 3) throw_error("Неверный формат", "IMG");
+        if (size != 2 && size != 3) throw_error(Text::ru("Неверный формат"), "IMG");
         const uint8_t key_bytes[3] = {static_cast<uint8_t>(key), static_cast<uint8_t>(key >> 8),
                                       static_cast<uint8_t>(key >> 16)};
         const int32_t row_bytes = stride(output_format_, width_);

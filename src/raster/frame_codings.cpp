@@ -11,7 +11,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void bad_data() {
-    throw_error("Данные неправильного формата", "BPP_DECMP");
+    throw_error(Text::ru("Данные неправильного формата"), "BPP_DECMP");
 }
 
 constexpr int32_t kPaletteAt = 5;

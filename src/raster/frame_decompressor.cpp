@@ -26,14 +26,14 @@ void FrameDecompressor::prepare(PixelFormat source_format, uint8_t kind, uint32_
         case Image::kOwnCoding:
             break;
         default:
-            throw_error("Неизвестный тип сжатия", kTag);
+            throw_error(Text::ru("Неизвестный тип сжатия"), kTag);
     }
     kind_ = kind;
     ready_ = true;
 }
 
 void FrameDecompressor::require_ready() const {
-    if (!ready_) throw_error("Использование без инициализации", kTag);
+    if (!ready_) throw_error(Text::ru("Использование без инициализации"), kTag);
 }
 
 bool FrameDecompressor::accepts(PixelFormat output_format) const {
@@ -54,7 +54,7 @@ void FrameDecompressor::decode_frame(PixelFormat output_format, uint8_t* output,
         case Image::kRaw:
             // Raw rows must hold the whole picture; a short frame would be read past its end.
             if (size < image_size(source_format_, width, height)) {
-                throw_error("Неверный формат", "IMG");
+                throw_error(Text::ru("Неверный формат"), "IMG");
             }
             convert_rows(output_format, output, stride(output_format, width), source_format_, data,
                          stride(source_format_, width), width, height);

@@ -12,7 +12,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void bad_format() {
-    throw_error("Неверный формат", "BMP");
+    throw_error(Text::ru("Неверный формат"), "BMP");
 }
 
 int32_t checked_size(int64_t bytes) {

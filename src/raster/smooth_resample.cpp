@@ -228,9 +228,10 @@ void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh,
                                  int32_t sx, int32_t sy, int32_t sw, int32_t sh) {
     const PixelFormat format = get_format();
     if (format != src.get_format()) {
-        throw_error("COPY: приёмник и получатель имеют разный тип", "SURF");
+        throw_error(Text::ru("COPY: приёмник и получатель имеют разный тип"), "SURF");
     }
-    if (!is_valid_format(format)) throw_error("COPY: неподдерживаемый тип изображения", "SURF");
+    if (!is_valid_format(format))
+        throw_error(Text::ru("COPY: неподдерживаемый тип изображения"), "SURF");
     const int32_t count = band_count(dw, dh);
     std::vector<BandBuffers> bands(static_cast<size_t>(count));
     std::vector<std::thread> threads;

@@ -13,13 +13,14 @@ const char* const kTag = "SURF";
 
 void require_same_format(const Surface& dst, const Surface& src) {
     if (dst.get_format() != src.get_format()) {
-        throw_error("COPY: приёмник и получатель имеют разный тип", kTag);
+        throw_error(Text::ru("COPY: приёмник и получатель имеют разный тип"), kTag);
     }
 }
 
 // The block copies take the pixels of the three formats only.
 int32_t copy_pixel_size(PixelFormat format) {
-    if (!is_valid_format(format)) throw_error("COPY: неподдерживаемый тип изображения", kTag);
+    if (!is_valid_format(format))
+        throw_error(Text::ru("COPY: неподдерживаемый тип изображения"), kTag);
     return bytes_per_pixel(format);
 }
 

@@ -21,7 +21,7 @@ namespace {
 const char* const kMemTag = "MEM";
 
 [[noreturn]] void misuse() {
-    throw_error("Некорректная работа с объектом памяти", kMemTag);
+    throw_error(Text::ru("Некорректная работа с объектом памяти"), kMemTag);
 }
 
 int open_flags(int32_t mode, uint32_t access) {
@@ -74,7 +74,7 @@ void FileMemory::open(const std::string& name, int32_t mode, uint32_t access, ui
                       uint32_t share) {
     close();
     if (mode != kOpenExisting && mode != kCreateAlways && mode != kOpenAlways) misuse();
-    const char* const cannot_open = "Не удалось создать/открыть файл:\n\n%s";
+    const char* const cannot_open = Text::ru("Не удалось создать/открыть файл:\n\n%s");
     const int fd = open_regular_file(name, open_flags(mode, access));
     if (fd < 0) throw_error_with_name(cannot_open, name, "FMEM");
     const bool refused = (share == kShareNone && flock(fd, LOCK_EX | LOCK_NB) != 0) ||
@@ -123,7 +123,7 @@ int32_t FileMemory::size() const {
 
 void FileMemory::resize(int32_t size) {
     require_open();
-    if (map_count_ > 0) throw_error("Попытка изменить заблокированный объект", kMemTag);
+    if (map_count_ > 0) throw_error(Text::ru("Попытка изменить заблокированный объект"), kMemTag);
     if (size < 0) throw_system_code(EINVAL);
     if (ftruncate(fd_, size) != 0) throw_system_error();
 }
@@ -166,7 +166,7 @@ uint8_t* FileMemory::read_private(int32_t n) {
         const bool whole = transfer_all(n, [&](size_t done, size_t left) {
             return pread(fd_, to + done, left, static_cast<off_t>(done));
         });
-        if (!whole) throw_error("Не удалось прочитать данные", kMemTag);
+        if (!whole) throw_error(Text::ru("Не удалось прочитать данные"), kMemTag);
         // Read-only like the file it stands for.
         if (mprotect(p, bytes, PROT_READ) != 0) throw_system_error();
     } catch (...) {
@@ -203,7 +203,8 @@ void FileMemory::unmap() {
 
 void FileMemory::read(void* destination, int32_t offset, int32_t count) {
     require_open();
-    if (!range_within(offset, count, size())) throw_error("Не удалось прочитать данные", kMemTag);
+    if (!range_within(offset, count, size()))
+        throw_error(Text::ru("Не удалось прочитать данные"), kMemTag);
     // An empty file is never mapped: it has no address.
     if (count == 0) return;
     if (map_count_ > 0) {
@@ -214,13 +215,13 @@ void FileMemory::read(void* destination, int32_t offset, int32_t count) {
     const bool whole = transfer_all(count, [&](size_t done, size_t left) {
         return pread(fd_, to + done, left, static_cast<off_t>(offset) + static_cast<off_t>(done));
     });
-    if (!whole) throw_error("Не удалось прочитать данные", kMemTag);
+    if (!whole) throw_error(Text::ru("Не удалось прочитать данные"), kMemTag);
 }
 
 void FileMemory::write(const void* source, int32_t offset, int32_t count) {
     require_open();
     if (offset < 0 || count < 0 || int64_t{offset} + count > std::numeric_limits<int32_t>::max()) {
-        throw_error("Не удалось записать данные", kMemTag);
+        throw_error(Text::ru("Не удалось записать данные"), kMemTag);
     }
     if (offset + count > size()) resize(offset + count);
     if (count == 0) return;
@@ -235,7 +236,7 @@ void FileMemory::write(const void* source, int32_t offset, int32_t count) {
         return pwrite(fd_, from + done, left,
                       static_cast<off_t>(offset) + static_cast<off_t>(done));
     });
-    if (!whole) throw_error("Не удалось записать данные", kMemTag);
+    if (!whole) throw_error(Text::ru("Не удалось записать данные"), kMemTag);
 }
 
 }  // namespace tilomat

@@ -46,8 +46,8 @@ void GlobalMemory::free() {
 }
 
 void GlobalMemory::resize(int32_t size) {
-    if (block_ == nullptr) throw_error("Некорректная работа с объектом памяти", kTag);
-    if (lock_count_ > 0) throw_error("Попытка изменить заблокированный объект", kTag);
+    if (block_ == nullptr) throw_error(Text::ru("Некорректная работа с объектом памяти"), kTag);
+    if (lock_count_ > 0) throw_error(Text::ru("Попытка изменить заблокированный объект"), kTag);
     if (size < 0) throw_system_code(ENOMEM);
     // A failed reallocation keeps the old block and its bytes.
     auto* moved = static_cast<uint8_t*>(std::realloc(block_, block_bytes(size)));
@@ -57,13 +57,13 @@ void GlobalMemory::resize(int32_t size) {
 }
 
 uint8_t* GlobalMemory::lock() {
-    if (block_ == nullptr) throw_error("Некорректная работа с объектом памяти", kTag);
+    if (block_ == nullptr) throw_error(Text::ru("Некорректная работа с объектом памяти"), kTag);
     ++lock_count_;
     return block_;
 }
 
 uint8_t* GlobalMemory::pin() {
-    if (block_ == nullptr) throw_error("Некорректная работа с объектом памяти", kTag);
+    if (block_ == nullptr) throw_error(Text::ru("Некорректная работа с объектом памяти"), kTag);
     if (lock_count_ == 0) lock_count_ = 1;
     return block_;
 }

@@ -11,7 +11,8 @@ bool range_within(int32_t offset, int32_t count, int32_t size) {
 }
 
 void MemoryObject::read(void* destination, int32_t offset, int32_t count) {
-    if (!range_within(offset, count, size())) throw_error("Не удалось прочитать данные", "MEM");
+    if (!range_within(offset, count, size()))
+        throw_error(Text::ru("Не удалось прочитать данные"), "MEM");
     // An empty object may have no address at all.
     if (count == 0) return;
     const uint8_t* p = lock();
@@ -21,7 +22,7 @@ void MemoryObject::read(void* destination, int32_t offset, int32_t count) {
 
 void MemoryObject::write(const void* source, int32_t offset, int32_t count) {
     if (offset < 0 || count < 0 || int64_t{offset} + count > INT32_MAX) {
-        throw_error("Не удалось записать данные", "MEM");
+        throw_error(Text::ru("Не удалось записать данные"), "MEM");
     }
     if (offset + count > size()) resize(offset + count);
     if (count == 0) return;

@@ -15,11 +15,11 @@ constexpr uint32_t kInlineHead = 6;
 constexpr uint32_t kReferenceHead = 10;
 
 [[noreturn]] void bad_format() {
-    throw_error("Неверный формат", kTag);
+    throw_error(Text::ru("Неверный формат"), kTag);
 }
 
 [[noreturn]] void misuse() {
-    throw_error("Некорректная работа с метафайлом", kTag);
+    throw_error(Text::ru("Некорректная работа с метафайлом"), kTag);
 }
 
 // One chunk as offsets from the container's start. The sums are 64-bit, so that lengths near

@@ -15,7 +15,7 @@ namespace tilomat {
 
 namespace {
 
-const char* const kCannotOpen = "Не удалось создать/открыть файл:\n\n%s";
+const char* const kCannotOpen = Text::ru("Не удалось создать/открыть файл:\n\n%s");
 
 // mkstemp replaces these with letters and digits.
 constexpr std::string_view kTemporarySuffix = ".XXXXXX";

@@ -16,7 +16,7 @@ ResourceMemory::ResourceMemory(std::string_view name, std::string_view type) {
 }
 
 void ResourceMemory::resize(int32_t) {
-    throw_error("Попытка изменить заблокированный объект", "MEM");
+    throw_error(Text::ru("Попытка изменить заблокированный объект"), "MEM");
 }
 
 }  // namespace tilomat

@@ -45,7 +45,8 @@ std::string_view PathWalk::next() {
                                ? length > kMaxComponent
                                : length + 1 > kMaxComponent ||
                                      name_.substr(separator + kSeparator.size()).starts_with('\\');
-    if (malformed) throw_error_with_name("Неверное имя:\n\n%s", std::string(rest()), "URL");
+    if (malformed)
+        throw_error_with_name(Text::ru("Неверное имя:\n\n%s"), std::string(rest()), "URL");
     next_ = end + (at_end_ ? 0 : kSeparator.size());
     return name_.substr(start_, length);
 }

@@ -18,7 +18,7 @@ const char* const kTag = "URL";
 constexpr size_t kMaxType = 255;
 
 [[noreturn]] void not_found(std::string_view rest) {
-    throw_error_with_name("Файл не найден:\n\n%s", std::string(rest), kTag);
+    throw_error_with_name(Text::ru("Файл не найден:\n\n%s"), std::string(rest), kTag);
 }
 
 }  // namespace
@@ -75,10 +75,10 @@ int32_t UrlResolver::node_count() const {
 }
 
 std::unique_ptr<MemoryObject> UrlResolver::resolve(std::string_view name) {
-    if (!initialised_) throw_error("Использование без инициализации", kTag);
+    if (!initialised_) throw_error(Text::ru("Использование без инициализации"), kTag);
     if (const auto resource = resource_name(name)) {
         if (resource->type.size() > kMaxType) {
-            throw_error_with_name("Неверное имя:\n\n%s", std::string(name), kTag);
+            throw_error_with_name(Text::ru("Неверное имя:\n\n%s"), std::string(name), kTag);
         }
         return std::make_unique<ResourceMemory>(resource->name, resource->type);
     }

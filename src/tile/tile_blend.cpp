@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/translation.h"
 #include "raster/row_bands.h"
 #include "tile/cut_blend.h"
 
@@ -166,7 +167,8 @@ std::string tile_status_text(int32_t w, int32_t h) {
     // Rows are counted as (w rounded up to 4) * 3 bytes. 64 bits keep large tiles from wrapping.
     const int64_t s = ((int64_t{w} + 3) & ~int64_t{3}) * h * 3;
     char text[160];
-    std::snprintf(text, sizeof text, "Ширина:  %d,  высота:  %d,  размер:  %lld,%lld кБ", w, h,
+    std::snprintf(text, sizeof text,
+                  Text::tr("Ширина:  %d,  высота:  %d,  размер:  %lld,%lld кБ").c_str(), w, h,
                   static_cast<long long>(s >> 10), static_cast<long long>((s % 1024) / 103));
     return text;
 }

@@ -71,7 +71,7 @@ void write_tile_file(const std::string& file_name, Image& picture) {
     DeferredError error;
     error.run([&] {
         if (picture.size() < image_size(format, size.width, size.height)) {
-            throw_error("Неверный формат", "IMG");
+            throw_error(Text::ru("Неверный формат"), "IMG");
         }
         write_tile_bands(file_name, size,
                          [&](int32_t first, int32_t end, uint8_t* out, int32_t step) {

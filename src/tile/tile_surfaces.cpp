@@ -36,7 +36,7 @@ int32_t light_radius(const Image& source, const TileParameters& p) {
 Surface& source_pixels(TileSurfaces& t, Image& source, const TileParameters& p) {
     require_tile_fits(p);
     source.SETNUM(0);
-    if (source.get_format() != PixelFormat::Rgb24) throw_error("Неверный формат", "IMG");
+    if (source.get_format() != PixelFormat::Rgb24) throw_error(Text::ru("Неверный формат"), "IMG");
     const Size wanted{p.W, p.H};
     const int32_t radius = light_radius(source, p);
     if (source.get_size() == wanted && radius == 0) {

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+#include "foundation/translation.h"
 #include "window/binding.h"
 #include "window/controls.h"
 #include "window/dialog_registry.h"
@@ -49,9 +50,10 @@ void Window::create_dialog(Window* parent, const DialogTemplate& dialog_template
     const Size base = dialog_base_units(dialog->font());
     // Created in template order, which is also Qt's order for Tab.
     for (const DialogItem& item : dialog_template.items) {
+        // A template's texts are in the program's own language and shown in the user's.
+        const std::string text = item.text != nullptr ? Text::tr(item.text) : std::string();
         QWidget* control =
-            make_control(item.kind, QString::fromUtf8(item.text != nullptr ? item.text : ""),
-                         item.style, item.id);
+            make_control(item.kind, QString::fromStdString(text), item.style, item.id);
         control->setParent(dialog);
         const Rect area = dialog_units_to_pixels(item.rect, base);
         control->setGeometry(area.x, area.y, area.width, area.height);

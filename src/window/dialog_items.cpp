@@ -14,7 +14,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void window_call_failed() {
-    throw_error("Ошибка при вызове функции окна", "WIN");
+    throw_error(Text::ru("Ошибка при вызове функции окна"), "WIN");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/errors.h"
+#include "foundation/translation.h"
 #include "window/window.h"
 
 namespace tilomat {
@@ -56,7 +57,7 @@ bool choose_file(bool save, Window* owner, uint32_t flags, char* buffer, int32_t
     if (!initial.isEmpty()) dialog.selectFile(initial);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     const QByteArray path = dialog.selectedFiles().first().toUtf8();
-    if (path.size() >= buffer_size) throw_error("Ошибка при вызове функции окна", "WIN");
+    if (path.size() >= buffer_size) throw_error(Text::ru("Ошибка при вызове функции окна"), "WIN");
     std::memcpy(buffer, path.constData(), static_cast<size_t>(path.size()));
     buffer[path.size()] = '\0';
     return true;
@@ -69,7 +70,7 @@ QStringList name_filters(const char* filter) {
     while (*filter != '\0') {
         const char* description = filter;
         const char* patterns = description + std::strlen(description) + 1;
-        filters << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(description),
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromStdString(Text::tr(description)),
                                                  pattern_list(patterns));
         if (*patterns == '\0') break;
         filter = patterns + std::strlen(patterns) + 1;

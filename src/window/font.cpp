@@ -38,7 +38,7 @@ const char* shipped_symbol_font() {
         const int id =
             QFontDatabase::addApplicationFont(QStringLiteral(":/tilomat/fonts/symbols.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty()) throw_error("Ошибка при вызове функции окна", "WIN");
+        if (families.isEmpty()) throw_error(Text::ru("Ошибка при вызове функции окна"), "WIN");
         return families.front().toStdString();
     }();
     return family.c_str();

@@ -11,7 +11,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void menu_failed() {
-    throw_error("Ошибка при вызове функций меню", "MENU");
+    throw_error(Text::ru("Ошибка при вызове функций меню"), "MENU");
 }
 
 int32_t count_of(const QMenu* menu) {
@@ -45,7 +45,7 @@ void Menu::attach_system_menu(Window& window) {
 }
 
 QMenu* Menu::menu() const {
-    if (menu_ == nullptr) throw_error("Некорректная работа с объектом меню", "MENU");
+    if (menu_ == nullptr) throw_error(Text::ru("Некорректная работа с объектом меню"), "MENU");
     return menu_;
 }
 
@@ -60,7 +60,7 @@ int32_t Menu::insert_separator(int32_t position) {
 
 int32_t Menu::insert_item(const char* text, int32_t id, uint32_t state, int32_t position) {
     QMenu* target = menu();
-    if (id > 0xFFFF) throw_error("Некорректная работа с объектом меню", "MENU");
+    if (id > 0xFFFF) throw_error(Text::ru("Некорректная работа с объектом меню"), "MENU");
     if (separator_pending) {
         separator_pending = false;
         if (count_of(target) > 0) position = insert_separator(position) + 1;

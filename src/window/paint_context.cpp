@@ -14,7 +14,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void context_call_failed() {
-    throw_error("Ошибка при вызове функции контекста GDI", "DC");
+    throw_error(Text::ru("Ошибка при вызове функции контекста GDI"), "DC");
 }
 
 // The Qt format with the same bytes: 24-bit pixels are blue, green, red in memory.
@@ -82,7 +82,8 @@ void PaintContext::end() {
 }
 
 QPainter& PaintContext::painter() const {
-    if (painter_ == nullptr) throw_error("Неправильное использование контекста GDI", "DC");
+    if (painter_ == nullptr)
+        throw_error(Text::ru("Неправильное использование контекста GDI"), "DC");
     return *painter_;
 }
 
@@ -97,7 +98,7 @@ void PaintContext::draw(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Image& i
     DibHeader header;
     frame_dib_header(image, header);
     // A compressed frame would need the codec to draw it; the platform has none.
-    if (image.compression() != Image::kRaw) throw_error("Неверный формат", "IMG");
+    if (image.compression() != Image::kRaw) throw_error(Text::ru("Неверный формат"), "IMG");
     if (raster_op != kSrcCopy) context_call_failed();
     const int32_t width = header.biWidth;
     const int32_t height = header.biHeight;
@@ -108,7 +109,8 @@ void PaintContext::draw(int32_t dx, int32_t dy, int32_t dw, int32_t dh, Image& i
     const PixelFormat format = image.get_format();
     const int32_t row_bytes = stride(format, width);
     // The rows are read in place, so a frame must hold all of them.
-    if (image.size() < image_size(format, width, height)) throw_error("Неверный формат", "IMG");
+    if (image.size() < image_size(format, width, height))
+        throw_error(Text::ru("Неверный формат"), "IMG");
 
     FrameLock lock(image);
     const QImage frame(lock.bits(), width, height, row_bytes, qt_format(format));

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include "foundation/translation.h"
 #include "window/binding.h"
 #include "window/event_scope.h"
 #include "window/styles.h"
@@ -33,9 +34,10 @@ QMenu* system_menu(Window& window) {
     if (auto* menu = widget->findChild<QMenu*>(kMenuName, Qt::FindDirectChildrenOnly)) return menu;
     auto* menu = new QMenu(widget);
     menu->setObjectName(kMenuName);
-    menu->addAction(new_menu_item(menu, QStringLiteral("Свернуть"), kScMinimize, 0));
+    menu->addAction(
+        new_menu_item(menu, QString::fromStdString(Text::tr("Свернуть")), kScMinimize, 0));
     menu->addAction(new_menu_separator(menu));
-    menu->addAction(new_menu_item(menu, QStringLiteral("Закрыть"), kScClose, 0));
+    menu->addAction(new_menu_item(menu, QString::fromStdString(Text::tr("Закрыть")), kScClose, 0));
     return menu;
 }
 

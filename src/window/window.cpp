@@ -43,7 +43,8 @@ void Window::create_native(Window* parent, ControlKind kind, const char* title, 
     destroy();
     QWidget* parent_widget = parent != nullptr ? parent->widget_ : nullptr;
     const bool child = (style & kWsChild) != 0;
-    if (child && parent_widget == nullptr) throw_error("Ошибка при вызове функции окна", "WIN");
+    if (child && parent_widget == nullptr)
+        throw_error(Text::ru("Ошибка при вызове функции окна"), "WIN");
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     if (x == kUseDefault) x = default_position(screen.width(), width);
     if (y == kUseDefault) y = default_position(screen.height(), height);
@@ -154,7 +155,7 @@ bool Window::send_command(uint16_t id, uint16_t code, uintptr_t source) {
 }
 
 QWidget* Window::native() const {
-    if (widget_ == nullptr) throw_error("Некорректная работа с объектом окна", "WIN");
+    if (widget_ == nullptr) throw_error(Text::ru("Некорректная работа с объектом окна"), "WIN");
     return widget_;
 }
 

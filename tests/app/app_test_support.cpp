@@ -27,10 +27,11 @@ void AppTest::TearDown() {
     GuiTest::TearDown();
 }
 
-void AppTest::start_app(const std::optional<SettingsRecord>& settings) {
+void AppTest::start_app(const std::optional<SettingsRecord>& settings,
+                        const std::optional<std::string>& source_name) {
     if (settings) write_settings(*settings);
     app = std::make_unique<Application>(dir.file("tlmat.cfg"));
-    start(*app);
+    start(*app, source_name);
 }
 
 SettingsRecord AppTest::with_source() {

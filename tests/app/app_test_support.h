@@ -17,8 +17,10 @@ class AppTest : public GuiTest {
   protected:
     void TearDown() override;
 
-    // Writes the record as the settings file first, when there is one.
-    void start_app(const std::optional<SettingsRecord>& settings);
+    // Writes the record as the settings file first, when there is one; a source name given
+    // stands for the program's argument.
+    void start_app(const std::optional<SettingsRecord>& settings,
+                   const std::optional<std::string>& source_name = std::nullopt);
     // A record whose source is a 64 x 48 BMP in the test's folder, at its own size.
     SettingsRecord with_source();
     void write_settings(const SettingsRecord& record);

@@ -13,6 +13,7 @@
 #include "app/main_dialog.h"
 #include "app/main_dialog_template.h"
 #include "app/startup.h"
+#include "app/user_language.h"
 #include "app_test_support.h"
 #include "foundation/error_collector.h"
 #include "support/bmp_bytes.h"
@@ -241,10 +242,10 @@ TEST_F(MainDialog, AStartThatFailsSavesNothing) {
     EXPECT_EQ(settings_bytes(), before);
 }
 
-// Dialog units follow the font, and every text must still show whole.
-TEST_F(MainDialog, EveryLabelFitsItsControl) {
-    start_app(std::nullopt);
-    for (QWidget* control : dialog().widget()->findChildren<QWidget*>()) {
+// Every text of the dialog shows whole in its control; returns how many texts there were.
+int expect_every_label_fits(QWidget* dialog) {
+    int texts = 0;
+    for (QWidget* control : dialog->findChildren<QWidget*>()) {
         QString text;
         int needed = 0;
         if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -259,8 +260,43 @@ TEST_F(MainDialog, EveryLabelFitsItsControl) {
             needed = list->sizeHint().width();
         }
         if (text.isEmpty()) continue;
+        ++texts;
         EXPECT_LE(needed, control->width()) << text.toStdString();
     }
+    return texts;
+}
+
+// Dialog units follow the font, and every text must still show whole.
+TEST_F(MainDialog, EveryLabelFitsItsControl) {
+    start_app(std::nullopt);
+    EXPECT_EQ(expect_every_label_fits(dialog().widget()), 12);
+}
+
+// In English too: the rectangles were laid out for the Russian texts.
+TEST_F(MainDialog, EveryEnglishLabelFitsItsControl) {
+    use_language(Language::English);
+    start_app(with_source());
+    const int texts = expect_every_label_fits(dialog().widget());
+    const std::string browse = item(kBrowseButton), status = item(kSourceStatus);
+    const std::string title = dialog().widget()->windowTitle().toStdString();
+    use_language(Language::Russian);
+
+    EXPECT_EQ(texts, 12);
+    EXPECT_EQ(browse, "Browse...");
+    EXPECT_EQ(status, "Width:  64,  height:  48");
+    EXPECT_EQ(title, "Tilomat v.1.2");
+}
+
+// Qt's own dialogs speak the chosen language.
+TEST(UserLanguage, QtsOwnTextsFollowTheLanguage) {
+    use_language(Language::Russian);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Отмена");
+    EXPECT_EQ(Text::tr("Выбрать..."), "Выбрать...");
+    use_language(Language::English);
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    EXPECT_EQ(Text::tr("Выбрать..."), "Browse...");
+    use_language(Language::Russian);
+    EXPECT_EQ(Text::tr("Выбрать..."), "Выбрать...");
 }
 
 // The blend mode and the light check come from tlmat.ini, remake the tile when changed, reach

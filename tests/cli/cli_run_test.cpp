@@ -394,5 +394,45 @@ TEST(TilomatCli, UsageVersionAndMalformedCommandLines) {
     EXPECT_NE(half.err.find("Usage: tilomat-cli"), std::string::npos);
 }
 
+// The user's language: English for an English or German desktop, Russian, exactly as ever, for
+// a Russian one and where no language is set. Tags and exit codes stay.
+TEST(TilomatCli, SpeaksTheUsersLanguage) {
+    TempDir dir;
+    const std::string source = dir.file("wall.bmp"), output = dir.file("tile.bmp");
+    write_file(source, bmp_bytes({.width = 64, .height = 48}));
+    const std::string missing = dir.file("none.bmp");
+    const std::string tile_args = shell_quoted(source) + " " + shell_quoted(output);
+    const std::string missing_args = shell_quoted(missing) + " " + shell_quoted(output);
+    const std::string russian_tile = "Ширина:  44,  высота:  28,  размер:  3,6 кБ\n";
+    const std::string russian_error =
+        "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + missing + "\n";
+    const std::string english_tile = "Width:  44,  height:  28,  size:  3.6 KB\n";
+    const std::string english_error =
+        "Error (FMEM): Cannot create/open the file:\n\n" + missing + "\n";
+    const struct {
+        const char* environment;
+        bool english;
+    } cases[] = {
+        {"LANG=ru_RU.UTF-8", false},
+        {"LANG=C", false},
+        {"LANG=C.UTF-8", false},
+        {"LANG=POSIX", false},
+        {"LC_CTYPE=C.UTF-8", false},  // no messages locale at all
+        {"LANG=en_US.UTF-8", true},
+        {"LANG=de_DE.UTF-8", true},
+        {"LANGUAGE=ru:en LANG=en_US.UTF-8", false},
+        {"LANGUAGE=en LANG=ru_RU.UTF-8", true},
+        {"LC_ALL=C LANG=en_US.UTF-8", false},
+    };
+    for (const auto& c : cases) {
+        const CliRun made = run_cli(dir, tile_args, c.environment);
+        EXPECT_EQ(made.status, 0) << c.environment;
+        EXPECT_EQ(made.out, c.english ? english_tile : russian_tile) << c.environment;
+        const CliRun failed = run_cli(dir, missing_args, c.environment);
+        EXPECT_EQ(failed.status, 1) << c.environment;
+        EXPECT_EQ(failed.err, c.english ? english_error : russian_error) << c.environment;
+    }
+}
+
 }  // namespace
 }  // namespace tilomat

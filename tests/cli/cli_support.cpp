@@ -20,8 +20,9 @@ namespace tilomat::testing {
 CliRun run_cli(const TempDir& dir, const std::string& args, const std::string& environment) {
     const std::string out = dir.file("stdout"), err = dir.file("stderr");
     // A run that waits for input which never comes fails here instead of stalling the suite.
-    const std::string command = "env " + environment + " timeout 60 " + shell_quoted(TILOMAT_CLI) +
-                                " " + args + " >" + shell_quoted(out) + " 2>" + shell_quoted(err);
+    const std::string command = "env -u LC_ALL -u LC_MESSAGES -u LANG -u LANGUAGE " + environment +
+                                " timeout 60 " + shell_quoted(TILOMAT_CLI) + " " + args + " >" +
+                                shell_quoted(out) + " 2>" + shell_quoted(err);
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }

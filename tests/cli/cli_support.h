@@ -17,7 +17,10 @@ struct CliRun {
 };
 
 // Runs the tool with the arguments, and with the environment variables ("NAME=value ...") given.
-CliRun run_cli(const TempDir& dir, const std::string& args, const std::string& environment = "");
+// The test's own locale variables are dropped first: the language is the environment's to choose,
+// Russian (the C locale) unless it names another.
+CliRun run_cli(const TempDir& dir, const std::string& args,
+               const std::string& environment = "LANG=C");
 
 // Starts the tool with the arguments and returns at once, its standard output and error going
 // to the files name.out and name.err in dir.

@@ -69,6 +69,7 @@ TEST_F(Installed, TheCommandLineToolMakesTilesFromEverySourceKind) {
         EXPECT_TRUE(fs::exists(tile)) << source;
     }
     EXPECT_TRUE(fs::exists(prefix() + "/share/man/man1/tilomat-cli.1.gz"));
+    EXPECT_TRUE(fs::exists(prefix() + "/share/man/ru/man1/tilomat-cli.1.gz"));
 }
 
 // The menu entry passes the desktop-entry checker and is installed with the window program and
@@ -78,6 +79,14 @@ TEST_F(Installed, TheMenuEntryIsValid) {
     const std::string entry = prefix() + "/share/applications/tilomat.desktop";
     EXPECT_EQ(run("desktop-file-validate " + shell_quoted(entry), out), 0) << read_file(out);
     EXPECT_EQ(read_file(out), "");
+    // "Open with" hands the program one file, for each kind of picture it opens.
+    const std::string text = read_file(entry);
+    EXPECT_NE(text.find("\nExec=tilomat %f\n"), std::string::npos);
+    for (const char* type :
+         {"image/bmp;", "image/png;", "image/jpeg;", "image/webp;", "image/tiff;", "image/gif;",
+          "image/x-tga;", "image/x-portable-anymap;", "video/x-msvideo;"}) {
+        EXPECT_NE(text.find(type), std::string::npos) << type;
+    }
     EXPECT_TRUE(fs::exists(prefix() + "/bin/tilomat"));
     EXPECT_TRUE(fs::exists(entry));
     for (const char* size : {"16x16", "32x32", "48x48", "256x256"}) {
