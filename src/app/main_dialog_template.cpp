@@ -24,7 +24,7 @@ constexpr DialogItem kItems[] = {
     {kOverlapXEdit, ControlKind::Edit, "", kTab | kDigitsOnly, {221, 89, 49, 12}},
     {kEqualizeCheck,
      ControlKind::CheckBox,
-     "Выровнять освещение",
+     Text::ru("Выровнять освещение"),
      kTab | kAutoCheck,
      {117, 89, 101, 11}},
     {kOverlapYEqualCheck,

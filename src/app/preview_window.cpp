@@ -17,7 +17,7 @@ namespace tilomat {
 namespace {
 
 constexpr int32_t kPreviewIcon = 105;
-constexpr const char* kPreviewTitle = "Tilomat: Просмотр";
+constexpr const char* kPreviewTitle = Text::ru("Tilomat: Просмотр");
 
 // Virtual-key codes of the preview's keys.
 constexpr int32_t kKeyPlus = 0xBB;
@@ -36,11 +36,11 @@ struct MenuEntry {
 
 // The preview's menu: each action with its key, above the window's own items.
 constexpr MenuEntry kMenu[] = {
-    {"Увеличить\tCtrl++", PreviewCommand::ZoomIn},
-    {"Уменьшить\tCtrl+-", PreviewCommand::ZoomOut},
-    {"Масштаб 1:1\tCtrl+0", PreviewCommand::ActualSize},
-    {"Шов в центре\tS", PreviewCommand::CentreSeam},
-    {"Метки швов\tM", PreviewCommand::SeamMarks},
+    {Text::ru("Увеличить\tCtrl++"), PreviewCommand::ZoomIn},
+    {Text::ru("Уменьшить\tCtrl+-"), PreviewCommand::ZoomOut},
+    {Text::ru("Масштаб 1:1\tCtrl+0"), PreviewCommand::ActualSize},
+    {Text::ru("Шов в центре\tS"), PreviewCommand::CentreSeam},
+    {Text::ru("Метки швов\tM"), PreviewCommand::SeamMarks},
 };
 
 Size tile_size(Application& app) {

@@ -84,7 +84,9 @@ class BatchReport {
 
 // The loader's answer to a file that none of its readers takes.
 bool is_not_a_picture(const std::string& caption, const std::string& text) {
-    return caption == "Ошибка (IMGLD)" && text.starts_with("Не удалось установить тип файла");
+    const std::string format = Text::tr("Не удалось установить тип файла:\n\n%s");
+    return caption == Text::tr("Ошибка") + " (IMGLD)" &&
+           text.starts_with(std::string_view(format).substr(0, format.find("%s")));
 }
 
 Attempt attempt(const CliOptions& o, const BatchItem& item) {
@@ -140,7 +142,9 @@ int run_batch(const CliOptions& o) {
     if (o.shard) std::erase_if(items, [&](const BatchItem& i) { return !in_shard(i, *o.shard); });
     BatchLog log;
     if (o.report && !log.open(*o.report)) {
-        show_error_box(("Не удалось создать/открыть файл:\n\n" + *o.report).c_str(), "FMEM", 1);
+        const std::string message =
+            message_with_name(Text::ru("Не удалось создать/открыть файл:\n\n%s"), *o.report);
+        show_error_box(message.c_str(), "FMEM", 1);
         return 1;
     }
     if (o.skip_existing) {

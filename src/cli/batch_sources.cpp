@@ -66,7 +66,9 @@ void add_folder(const CliOptions& o, const std::string& folder, std::vector<Batc
                          {},
                          relative,
                          true,
-                         "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + path});
+                         Text::tr("Ошибка") + " (FMEM): " +
+                             message_with_name(
+                                 Text::ru("Не удалось создать/открыть файл:\n\n%s"), path)});
     }
 }
 

@@ -9,7 +9,7 @@ namespace tilomat {
 namespace {
 
 [[noreturn]] void cannot_load(const char* library, const char* tag) {
-    throw_error_with_name("Не удалось загрузить библиотеку:\n\n%s", library, tag);
+    throw_error_with_name(Text::ru("Не удалось загрузить библиотеку:\n\n%s"), library, tag);
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ long orientation_value(const jpeg_decompress_struct& info) {
 
 [[noreturn]] void refuse(const JpegReader& r) {
     if (r.errors.msg_code == JERR_OUT_OF_MEMORY) throw_system_code(ENOMEM);
-    throw_error("Неверный формат", "IMG");
+    throw_error(Text::ru("Неверный формат"), "IMG");
 }
 
 // CMYK samples to blue, green, red in place, each channel the product of its ink and black.

@@ -403,7 +403,7 @@ int32_t default_light_radius(int32_t width, int32_t height) {
 
 void even_light(Surface& to, Surface& from, int32_t radius) {
     if (to.get_format() != PixelFormat::Rgb24 || from.get_format() != PixelFormat::Rgb24) {
-        throw_error("COPY: неподдерживаемый тип изображения", "SURF");
+        throw_error(Text::ru("COPY: неподдерживаемый тип изображения"), "SURF");
     }
     const Size size = from.get_size();
     if (radius <= 0) radius = default_light_radius(size.width, size.height);

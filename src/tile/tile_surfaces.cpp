@@ -70,12 +70,12 @@ void require_tile_fits(const TileParameters& p) {
     const int64_t file_headers = BmpImage::kFileHeaderSize + kDibInfoSize;
     if (picture_bytes(p.W, p.H) > kLimit ||
         picture_bytes(p.W - p.X, p.H - p.Y) + file_headers > kLimit) {
-        throw_error("Слишком большая плитка: изображение больше 2 ГБ", kTileTag);
+        throw_error(Text::ru("Слишком большая плитка: изображение больше 2 ГБ"), kTileTag);
     }
 }
 
 void reshape_for_tile(MemorySurface& surface, Size size) {
-    const char* const no_memory = "Недостаточно памяти для плитки такого размера";
+    const char* const no_memory = Text::ru("Недостаточно памяти для плитки такого размера");
     try {
         surface.reshape(PixelFormat::Rgb24, size.width, size.height);
     } catch (SystemCode code) {
