@@ -291,5 +291,43 @@
         <source>Некорректная работа с объектом окна</source>
         <translation>Invalid use of a window object</translation>
     </message>
+    <message>
+        <source>Выровнять освещение</source>
+        <translation>Even out lighting</translation>
+    </message>
+    <message>
+        <source>Плавный переход
+Шов по рисунку</source>
+        <translation>Linear fade
+Texture cut</translation>
+    </message>
+    <message>
+        <source>Увеличить	Ctrl++</source>
+        <translation>Zoom in	Ctrl++</translation>
+    </message>
+    <message>
+        <source>Уменьшить	Ctrl+-</source>
+        <translation>Zoom out	Ctrl+-</translation>
+    </message>
+    <message>
+        <source>Масштаб 1:1	Ctrl+0</source>
+        <translation>Actual size	Ctrl+0</translation>
+    </message>
+    <message>
+        <source>Шов в центре	S</source>
+        <translation>Seam in the centre	S</translation>
+    </message>
+    <message>
+        <source>Метки швов	M</source>
+        <translation>Seam marks	M</translation>
+    </message>
+    <message>
+        <source>Слишком большая плитка: изображение больше 2 ГБ</source>
+        <translation>Tile too large: the picture is over 2 GB</translation>
+    </message>
+    <message>
+        <source>Недостаточно памяти для плитки такого размера</source>
+        <translation>Not enough memory for a tile of this size</translation>
+    </message>
 </context>
 </TS>

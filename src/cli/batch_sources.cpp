@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/batch_names.h"
+#include "foundation/errors.h"
 
 namespace tilomat {
 

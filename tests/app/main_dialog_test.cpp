@@ -269,7 +269,7 @@ int expect_every_label_fits(QWidget* dialog) {
 // Dialog units follow the font, and every text must still show whole.
 TEST_F(MainDialog, EveryLabelFitsItsControl) {
     start_app(std::nullopt);
-    EXPECT_EQ(expect_every_label_fits(dialog().widget()), 12);
+    EXPECT_EQ(expect_every_label_fits(dialog().widget()), 14);
 }
 
 // In English too: the rectangles were laid out for the Russian texts.
@@ -281,7 +281,7 @@ TEST_F(MainDialog, EveryEnglishLabelFitsItsControl) {
     const std::string title = dialog().widget()->windowTitle().toStdString();
     use_language(Language::Russian);
 
-    EXPECT_EQ(texts, 12);
+    EXPECT_EQ(texts, 14);
     EXPECT_EQ(browse, "Browse...");
     EXPECT_EQ(status, "Width:  64,  height:  48");
     EXPECT_EQ(title, "Tilomat v.1.2");
@@ -333,7 +333,7 @@ TEST_F(MainDialog, TheBlendListAndTheLightCheckRemakeTheTileAndAreRemembered) {
     write_file(copy, read_file(source_path));
     const std::string expected = dir.file("cli.bmp");
     const std::string command = std::string(TILOMAT_CLI) +
-                                " --blend cut --width 90 --height 70 --overlap-x 25 '" + copy +
+                                " --blend cut --equalize --width 90 --height 70 --overlap-x 25 '" + copy +
                                 "' '" + expected + "' >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_file(saved), read_file(expected));
