@@ -73,7 +73,9 @@ void start(Application& app, const std::optional<std::string>& source_name) {
     // Only now: filling the edits above raised edit notifications that must change nothing.
     dialog.add_handler(dialog_handler, &app);
     recompute(app);
-    dialog.set_state(settings.dialog_state);
+    // A dialog that came back hidden or disabled could not be closed by its user: an older build
+    // stored such states, so they are not taken from the file either.
+    dialog.set_state(settings.dialog_state | WindowState::Enabled | WindowState::Visible);
     app.started = true;
 }
 

@@ -17,8 +17,10 @@ namespace {
 
 const char* const kCannotOpen = Text::ru("Не удалось создать/открыть файл:\n\n%s");
 
-// mkstemp replaces these with letters and digits.
-constexpr std::string_view kTemporarySuffix = ".XXXXXX";
+// mkstemp replaces the X's with letters and digits. The word before them keeps the name apart
+// from a user's own "tile.png.backup", which a resumed batch must not take for its leftover.
+constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";
+constexpr size_t kTemporaryWord = kTemporarySuffix.size() - 6;
 
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinks = 40;
@@ -109,7 +111,8 @@ bool is_temporary_name(std::string_view name, std::string_view file_name) {
         return false;
     }
     const std::string_view suffix = name.substr(stem.size());
-    return suffix[0] == '.' && std::all_of(suffix.begin() + 1, suffix.end(), [](char c) {
+    return suffix.starts_with(kTemporarySuffix.substr(0, kTemporaryWord)) &&
+           std::all_of(suffix.begin() + kTemporaryWord, suffix.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
            });
 }

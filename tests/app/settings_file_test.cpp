@@ -139,12 +139,14 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheFileAsItWas) {
         EXPECT_EQ(entry.path().filename().string().find("tlmat.cfg."), std::string::npos);
 }
 
-// A dialog stored hidden cannot be closed by its user: it is always stored shown and enabled.
+// A dialog hidden or disabled cannot be closed by its user: one stored so comes back shown and
+// enabled, and it is always stored shown and enabled.
 TEST_F(SettingsFile, TheDialogIsStoredShownAndEnabled) {
     SettingsRecord record = with_source();
-    record.dialog_state = WindowState::Exists | WindowState::Enabled;
+    record.dialog_state = WindowState::Exists;
     start_app(record);
-    ASSERT_FALSE(dialog().is_visible());
+    EXPECT_TRUE(dialog().is_visible());
+    EXPECT_TRUE(dialog().is_enabled());
 
     dialog().dispatch(WindowEvent::SystemCommand, 0);
 

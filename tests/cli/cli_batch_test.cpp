@@ -241,7 +241,7 @@ TEST(TilomatCliBatch, AStoppedBatchResumesWhereItStopped) {
         // What an earlier killed run left: a temporary of one tile, and a file that only looks
         // like one.
         fs::create_directories(tiles + "/sub");
-        write_file(tiles + "/sub/p1.bmp.Zq81xA", "half a tile");
+        write_file(tiles + "/sub/p1.bmp.tmp-Zq81xA", "half a tile");
         write_file(tiles + "/sub/p1.bmp.bak", "a file of the user's");
         const pid_t pid = testing::start_cli(
             dir, "stopped", batch_args(tiles, report, dir.file("photos"), {"--jobs", "2"}));
@@ -265,7 +265,7 @@ TEST(TilomatCliBatch, AStoppedBatchResumesWhereItStopped) {
             if (name == "sub/p1.bmp.bak" || (signal == SIGKILL && !expected.contains(name))) {
                 continue;
             }
-            EXPECT_TRUE(name == "sub/p1.bmp.Zq81xA" || all.contains(name)) << name;
+            EXPECT_TRUE(name == "sub/p1.bmp.tmp-Zq81xA" || all.contains(name)) << name;
             if (!all.contains(name)) continue;
             EXPECT_EQ(bytes, all.at(name)) << name;
             stat((tiles + "/" + name).c_str(), &before[name]);

@@ -19,12 +19,14 @@ TEST(ReplaceFile, ItsTemporaryNamesAreKnownByTheirForm) {
             temporary = entry.path().filename().string();
     });
     EXPECT_TRUE(is_temporary_name(temporary, "tile.png")) << temporary;
-    for (const char* name : {"tile.png", "tile.png.", "tile.png.abc", "tile.png.abcdefg",
-                             "tile.png.ab-def", "tile.png-abcdef", "tile.pngxabcdef",
-                             "tile.bmp.abcdef", "other.png.abcdef", "tile.png.abcd\xc3\xa9"}) {
+    // A user's "tile.png.backup" is no leftover of ours.
+    for (const char* name : {"tile.png", "tile.png.tmp-", "tile.png.tmp-abc", "tile.png.backup",
+                             "tile.png.tmp-abcdefg", "tile.png.tmp-ab-def", "tile.png-tmp-abcdef",
+                             "tile.bmp.tmp-abcdef", "other.png.tmp-abcdef",
+                             "tile.png.tmp-abcd\xc3\xa9"}) {
         EXPECT_FALSE(is_temporary_name(name, "tile.png")) << name;
     }
-    EXPECT_TRUE(is_temporary_name("tile.png.Zq81xA", "tile.png"));
+    EXPECT_TRUE(is_temporary_name("tile.png.tmp-Zq81xA", "tile.png"));
 }
 
 }  // namespace
