@@ -20,7 +20,9 @@ namespace tilomat::testing {
 // none is left over for the next test of the process.
 void AppTest::TearDown() {
     if (app != nullptr && app->main_dialog.widget() != nullptr) {
-        when_running([this] { app->main_dialog.destroy(); });
+        // Bound to the dialog's widget: a loop that a quit left over from the test ends at once
+        // leaves the call undone, and it must not outlive the dialog into the next test.
+        QTimer::singleShot(0, app->main_dialog.widget(), [this] { app->main_dialog.destroy(); });
         run_message_loop();
     }
     app.reset();
