@@ -329,5 +329,9 @@ Texture cut</translation>
         <source>Недостаточно памяти для плитки такого размера</source>
         <translation>Not enough memory for a tile of this size</translation>
     </message>
+    <message>
+        <source>12,5 %</source>
+        <translation>12.5 %</translation>
+    </message>
 </context>
 </TS>

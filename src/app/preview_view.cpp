@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "foundation/translation.h"
+
 namespace tilomat {
 
 namespace {
@@ -92,8 +94,8 @@ Rect PreviewView::tile_pixels_at(Point at, Size tile) const {
 }
 
 std::string PreviewView::percent() const {
-    // 12.5 % is the only zoom that is not a whole percentage.
-    if (level == kMinLevel) return "12,5 %";
+    // 12.5 % is the only zoom that is not a whole percentage; its decimal sign is the language's.
+    if (level == kMinLevel) return Text::tr("12,5 %");
     return std::to_string(static_cast<int32_t>(100 * zoom_of(level))) + " %";
 }
 

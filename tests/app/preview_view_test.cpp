@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/preview_view.h"
+#include "app/user_language.h"
 
 namespace tilomat::testing {
 namespace {
@@ -33,6 +34,10 @@ TEST(PreviewView, StartsPlainAndZoomsFromAnEighthToSixteenTimes) {
                                               "12,5 %"));
     EXPECT_EQ(view.reduction(), 8);
     EXPECT_EQ(view.block(), 1);
+    // The decimal sign is the language's.
+    use_language(Language::English);
+    EXPECT_EQ(view.percent(), "12.5 %");
+    use_language(Language::Russian);
 
     // Several notches at once stop at the bound too.
     EXPECT_TRUE(view.zoom_about({0, 0}, 100, tile));
