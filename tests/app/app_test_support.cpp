@@ -16,9 +16,13 @@
 
 namespace tilomat::testing {
 
-// The dialog's end ends the loop: a loop takes that quit here, as the program's does, so that
-// none is left over for the next test of the process.
 void AppTest::TearDown() {
+    close_app();
+    GuiTest::TearDown();
+}
+
+// The dialog's end ends the loop: a loop takes that quit here, as the program's does.
+void AppTest::close_app() {
     if (app != nullptr && app->main_dialog.widget() != nullptr) {
         // Bound to the dialog's widget: a loop that a quit left over from the test ends at once
         // leaves the call undone, and it must not outlive the dialog into the next test.
@@ -26,7 +30,6 @@ void AppTest::TearDown() {
         run_message_loop();
     }
     app.reset();
-    GuiTest::TearDown();
 }
 
 void AppTest::start_app(const std::optional<SettingsRecord>& settings,

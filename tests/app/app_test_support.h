@@ -17,6 +17,10 @@ class AppTest : public GuiTest {
   protected:
     void TearDown() override;
 
+    // Closes the dialog as its user would, inside a loop that takes the quit its end posts, so
+    // that no quit is left over for a later loop, then lets the application go.
+    void close_app();
+
     // Writes the record as the settings file first, when there is one; a source name given
     // stands for the program's argument.
     void start_app(const std::optional<SettingsRecord>& settings,

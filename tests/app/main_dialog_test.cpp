@@ -234,9 +234,7 @@ TEST_F(MainDialog, AStartThatFailsSavesNothing) {
     app = std::make_unique<Application>(dir.file("tlmat.cfg"));
 
     EXPECT_EQ(run_program(*app), -1);
-    when_running([this] { app->main_dialog.destroy(); });
-    run_message_loop();
-    app.reset();
+    close_app();
     set_error_presenter([](const std::string&, const std::string&) {});
 
     EXPECT_EQ(settings_bytes(), before);

@@ -359,7 +359,7 @@ TEST_F(PreviewWindow, TheViewIsKeptWhileTheProgramRunsButNotStored) {
 
     EXPECT_EQ(title(), "Tilomat: Просмотр — 200 %");
     EXPECT_TRUE(system_menu(app->preview_window)->actions().at(4)->isChecked());
-    app.reset();
+    close_app();
     start_app(std::nullopt);
     EXPECT_EQ(app->preview_view.level, 0);
     EXPECT_FALSE(app->preview_view.marks);
