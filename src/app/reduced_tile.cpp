@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <thread>
 #include <vector>
 
 #include "raster/row_bands.h"
@@ -95,15 +94,13 @@ void reduce_tile(MemorySurface& tile, int32_t factor, MemorySurface& out) {
     const int32_t count = band_count(size.width, repeat_height);
     std::vector<std::vector<uint16_t>> columns(
         static_cast<size_t>(count), std::vector<uint16_t>(static_cast<size_t>(size.width) * 3));
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(count));
     uint8_t* in = tile.lock();
     uint8_t* reduced = out.lock();
     const int32_t out_bytes = stride(PixelFormat::Rgb24, out_size.width);
     const Reduction reduction{
         in,        size,   stride(PixelFormat::Rgb24, size.width), reduced, out_size,
         out_bytes, factor, repeat_of(size.width, factor)};
-    run_bands(threads, count, [&](int32_t b) {
+    run_bands(count, [&](int32_t b) {
         reduction.rows(band_start(repeat_height, b, count), band_start(repeat_height, b + 1, count),
                        columns[static_cast<size_t>(b)]);
     });

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace tilomat {
 
@@ -14,6 +18,88 @@ constexpr int32_t kRowsPerBand = 32;
 constexpr int32_t kMostBands = 8;
 
 std::atomic<int32_t> thread_limit{0};
+
+// One call's bands: whoever takes a band next claims it by its number.
+struct BandJob {
+    int32_t count;
+    void (*call)(void*, int32_t);
+    void* band;
+    std::atomic<int32_t> next{0};
+    int32_t helpers = 0;  // band threads taking its bands, under the threads' lock
+
+    bool open() const { return next.load() < count; }
+    void take() {
+        for (int32_t b = next++; b < count; b = next++)
+            call(band, b);
+    }
+};
+
+// Threads that wait for bands, started once and kept: starting threads for every operation costs
+// more than a small operation. The caller takes bands of its own job as well, so a job is done
+// even when every band thread is busy, or none could be started.
+class BandThreads {
+  public:
+    static BandThreads& shared() {
+        // Never destroyed: idle band threads end with the process.
+        static BandThreads* const threads = new BandThreads;
+        return *threads;
+    }
+
+    void run(BandJob& job) {
+        bool shared = true;
+        {
+            const std::lock_guard lock(mutex_);
+            try {
+                jobs_.push_back(&job);
+            } catch (...) {
+                shared = false;
+            }
+        }
+        if (shared) work_.notify_all();
+        job.take();
+        if (!shared) return;
+        // Every band is taken; wait for those the band threads took.
+        std::unique_lock lock(mutex_);
+        jobs_.erase(std::find(jobs_.begin(), jobs_.end(), &job));
+        done_.wait(lock, [&] { return job.helpers == 0; });
+    }
+
+  private:
+    BandThreads() {
+        jobs_.reserve(64);
+        const int32_t most = std::min(usable_cores(), kMostBands) - 1;
+        for (int32_t i = 0; i < most; ++i) {
+            try {
+                std::thread([this] { serve(); }).detach();
+            } catch (...) {
+                break;
+            }
+        }
+    }
+
+    BandJob* open_job() const {
+        const auto open = std::find_if(jobs_.begin(), jobs_.end(),
+                                       [](const BandJob* job) { return job->open(); });
+        return open == jobs_.end() ? nullptr : *open;
+    }
+
+    void serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [this] { return open_job() != nullptr; });
+            BandJob* job = open_job();
+            ++job->helpers;
+            lock.unlock();
+            job->take();
+            lock.lock();
+            if (--job->helpers == 0) done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::vector<BandJob*> jobs_;  // jobs whose callers have not yet seen them done
+};
 
 }  // namespace
 
@@ -33,6 +119,15 @@ int32_t band_count(int32_t width, int32_t rows) {
     const int32_t limit = thread_limit.load();
     const int32_t most = std::min({usable_cores(), kMostBands, limit > 0 ? limit : kMostBands});
     return std::max(1, std::min(most, rows / kRowsPerBand));
+}
+
+void run_band_job(int32_t count, void (*call)(void*, int32_t), void* band) {
+    BandJob job{count, call, band};
+    if (count > 1) {
+        BandThreads::shared().run(job);
+    } else {
+        job.take();
+    }
 }
 
 }  // namespace tilomat

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <thread>
-#include <vector>
 
 namespace tilomat {
 
 // Pixel operations whose output rows do not depend on each other (the smoothing resample, the
-// tile blend) split their rows into bands and run the bands on threads of their own.
+// tile blend) split their rows into bands and run the bands side by side on the band threads.
 
 // The cores this process may run on (a process pinned to one core has one).
 int32_t usable_cores();
@@ -25,21 +23,25 @@ inline int32_t band_start(int32_t rows, int32_t b, int32_t count) {
     return static_cast<int32_t>(int64_t{rows} * b / count);
 }
 
-// Runs band(b) for every band: the first in this thread, the others in threads of their own,
-// kept in threads (reserve it before taking what must not wait). A band whose thread cannot be
-// started runs here as well; the result must not depend on which thread runs a band.
+// Runs band(b) for every band b from 0 to count - 1, here and on the band threads, and returns
+// when all are done. The band threads are started once, when first needed, and then wait for
+// work; where none can be started every band runs here. A band may run bands of its own. The
+// result must not depend on which thread runs a band, and a band must not throw.
+void run_band_job(int32_t count, void (*call)(void* band, int32_t b), void* band);
+
 template <typename Band>
-void run_bands(std::vector<std::thread>& threads, int32_t count, Band band) {
-    for (int32_t b = 1; b < count; ++b) {
-        try {
-            threads.emplace_back(band, b);
-        } catch (...) {
-            band(b);
-        }
-    }
-    band(0);
-    for (std::thread& thread : threads)
-        thread.join();
+void run_bands(int32_t count, Band band) {
+    run_band_job(
+        count, [](void* f, int32_t b) { (*static_cast<Band*>(f))(b); }, &band);
+}
+
+// Runs band(first, end) for the bands of rows 0 to rows - 1 that band_count(width, rows) gives,
+// side by side, and returns when all are done.
+template <typename Band>
+void in_row_bands(int32_t rows, int32_t width, Band band) {
+    const int32_t count = band_count(width, rows);
+    run_bands(count,
+              [&](int32_t b) { band(band_start(rows, b, count), band_start(rows, b + 1, count)); });
 }
 
 }  // namespace tilomat

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -234,12 +233,10 @@ void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh,
         throw_error(Text::ru("COPY: неподдерживаемый тип изображения"), "SURF");
     const int32_t count = band_count(dw, dh);
     std::vector<BandBuffers> bands(static_cast<size_t>(count));
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(count));
     const ResampleJob job = make_job(format, dw, dh, sw, sh, bands);
     with_locked_pixels(*this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
                        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
-                           run_bands(threads, count, [&](int32_t b) {
+                           run_bands(count, [&](int32_t b) {
                                const int32_t from = band_start(dh, b, count);
                                const int32_t to = band_start(dh, b + 1, count);
                                for (int32_t j = from; j < to; ++j) {

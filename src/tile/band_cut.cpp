@@ -18,34 +18,42 @@ std::vector<int32_t> cheapest_path(const std::vector<float>& errors, int32_t ste
     const auto cell = [n](int32_t step, int32_t i) {
         return static_cast<size_t>(step) * static_cast<size_t>(n) + static_cast<size_t>(i);
     };
-    constexpr double kNever = std::numeric_limits<double>::infinity();
-    std::vector<double> total(static_cast<size_t>(n)), next(static_cast<size_t>(n));
+    constexpr float kNever = std::numeric_limits<float>::infinity();
+    // The totals so far, less the middle one's, which keeps them within reach of a float's
+    // precision: they differ by no more than the errors along a crossing of the band. A position
+    // that is never taken lies at each end.
+    std::vector<float> total(static_cast<size_t>(n) + 2, kNever), next(total);
+    std::vector<int32_t> turns(static_cast<size_t>(n));
     std::vector<int8_t> came_from(static_cast<size_t>(steps) * static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        total[static_cast<size_t>(i)] =
-            !pinned || i == *pinned - cut.low ? double{errors[cell(0, i)]} : kNever;
+        total[static_cast<size_t>(i) + 1] =
+            !pinned || i == *pinned - cut.low ? errors[cell(0, i)] : kNever;
+    const size_t middle = static_cast<size_t>(n - 1) / 2 + 1;
     for (int32_t s = 1; s < steps; ++s) {
+        const float* before = total.data() + 1;
+        const float shift = total[middle] < kNever ? total[middle] : 0.0f;
+        const float* error = errors.data() + cell(s, 0);
+        float* after = next.data() + 1;
+        // Plain loops the compiler runs on vectors: which neighbour wins is as good as random,
+        // so branches would cost more than the sums.
+        for (int32_t i = 0; i < n; ++i)
+            after[i] =
+                std::min(std::min(before[i - 1], before[i]), before[i + 1]) - shift + error[i];
         for (int32_t i = 0; i < n; ++i) {
-            int8_t from = 0;
-            double best = total[static_cast<size_t>(i)];
-            if (i > 0 && total[static_cast<size_t>(i - 1)] < best) {
-                best = total[static_cast<size_t>(i - 1)];
-                from = -1;
-            }
-            if (i + 1 < n && total[static_cast<size_t>(i + 1)] < best) {
-                best = total[static_cast<size_t>(i + 1)];
-                from = 1;
-            }
-            next[static_cast<size_t>(i)] = best + errors[cell(s, i)];
-            came_from[cell(s, i)] = from;
+            const int32_t higher = before[i + 1] < std::min(before[i - 1], before[i]);
+            const int32_t lower = before[i - 1] < before[i];
+            turns[static_cast<size_t>(i)] = higher - (1 - higher) * lower;
         }
+        std::copy(turns.begin(), turns.end(),
+                  came_from.begin() + static_cast<ptrdiff_t>(cell(s, 0)));
         total.swap(next);
     }
     int32_t i = 0;
     if (pinned) {
         i = *pinned - cut.low;
     } else {
-        i = static_cast<int32_t>(std::min_element(total.begin(), total.end()) - total.begin());
+        i = static_cast<int32_t>(std::min_element(total.begin() + 1, total.end() - 1) -
+                                 (total.begin() + 1));
     }
     std::vector<int32_t> path(static_cast<size_t>(steps));
     for (int32_t s = steps - 1; s >= 0; --s) {

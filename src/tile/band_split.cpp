@@ -1,7 +1,6 @@
 #include "tile/band_split.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "raster/row_bands.h"
 
@@ -40,21 +39,46 @@ void box_pass(const int16_t* in, int16_t* out, int32_t count, ptrdiff_t step) {
     }
 }
 
-// Three passes along each of lines lines, in place: the first values of each come out blurred.
-void blur_lines(std::vector<int16_t>& v, int32_t lines, ptrdiff_t line_step, int32_t count,
-                ptrdiff_t step) {
-    std::vector<int16_t> spare(v.size());
-    for (int32_t l = 0; l < lines; ++l) {
-        for (int32_t k = 0; k < 3; ++k) {
-            int16_t* line = v.data() + l * line_step + k;
-            int16_t* other = spare.data() + l * line_step + k;
-            box_pass(line, other, count - 2 * kRadius, step);
-            box_pass(other, line, count - 4 * kRadius, step);
-            box_pass(line, other, count - 6 * kRadius, step);
-            for (int32_t i = 0; i < count - 6 * kRadius; ++i)
-                line[i * step] = other[i * step];
+// Three passes along a line of blocks, 3 channels each, in place: the first count - 2 * kReach
+// blocks come out blurred. spare holds as many values as the line.
+void blur_across(int16_t* line, int16_t* spare, int32_t count) {
+    for (int32_t k = 0; k < 3; ++k) {
+        box_pass(line + k, spare + k, count - 2 * kRadius, 3);
+        box_pass(spare + k, line + k, count - 4 * kRadius, 3);
+        box_pass(line + k, spare + k, count - 6 * kRadius, 3);
+    }
+    std::copy_n(spare, 3 * (count - 6 * kRadius), line);
+}
+
+// One box blur down count rows of values, values first to end - 1 of each row: out row i is the
+// mean of in rows i .. i + 2r, as box_pass makes it along each column.
+void box_pass_down(const int16_t* in, ptrdiff_t in_step, int16_t* out, ptrdiff_t out_step,
+                   int32_t count, int32_t first, int32_t end, std::vector<int32_t>& sums) {
+    sums.assign(static_cast<size_t>(end - first), 0);
+    int32_t* sum = sums.data() - first;
+    for (int32_t i = 0; i < kBox - 1; ++i) {
+        for (int32_t v = first; v < end; ++v)
+            sum[v] += in[i * in_step + v];
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int16_t* add = in + (i + kBox - 1) * in_step;
+        const int16_t* drop = in + i * in_step;
+        int16_t* to = out + i * out_step;
+        for (int32_t v = first; v < end; ++v) {
+            sum[v] += add[v];
+            to[v] = static_cast<int16_t>((sum[v] + kBox / 2) / kBox);
+            sum[v] -= drop[v];
         }
     }
+}
+
+// Where each of count pixels from start on along a line of the picture is read: repeated at the
+// period, then clamped.
+std::vector<int32_t> positions(int32_t start, int32_t count, int32_t length, int32_t period) {
+    std::vector<int32_t> at(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        at[static_cast<size_t>(i)] = inside(start + i, length, period);
+    return at;
 }
 
 }  // namespace
@@ -68,59 +92,76 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
     columns_ = block_before(area.x + area.width - 1, origin.x) + 2 - first_.x;
     const int32_t rows = block_before(area.y + area.height - 1, origin.y) + 2 - first_.y;
     const int32_t wide = columns_ + 2 * kReach, high = rows + 2 * kReach;
-    std::vector<int16_t> means(3 * static_cast<size_t>(wide) * static_cast<size_t>(high));
-    const int32_t count = band_count(wide * kBlock * kBlock, high);
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(count));
-    run_bands(threads, count, [&](int32_t b) {
-        for (int32_t j = band_start(high, b, count); j < band_start(high, b + 1, count); ++j) {
-            const int32_t y0 = origin.y + (first_.y - kReach + j) * kBlock;
-            for (int32_t i = 0; i < wide; ++i) {
-                const int32_t x0 = origin.x + (first_.x - kReach + i) * kBlock;
-                int32_t sum[3] = {};
-                for (int32_t y = y0; y < y0 + kBlock; ++y) {
-                    const uint8_t* row =
-                        pixels +
-                        static_cast<ptrdiff_t>(inside(y, picture.height, period.height)) * stride;
-                    for (int32_t x = x0; x < x0 + kBlock; ++x) {
-                        const uint8_t* px = row + 3 * inside(x, picture.width, period.width);
-                        sum[0] += px[0], sum[1] += px[1], sum[2] += px[2];
-                    }
+    const std::vector<int32_t> xs = positions(origin.x + (first_.x - kReach) * kBlock,
+                                              wide * kBlock, picture.width, period.width);
+    const std::vector<int32_t> ys = positions(origin.y + (first_.y - kReach) * kBlock,
+                                              high * kBlock, picture.height, period.height);
+    // The block means, each row of them blurred across as soon as it is made.
+    const ptrdiff_t line = 3 * static_cast<ptrdiff_t>(wide);
+    std::vector<int16_t> means(static_cast<size_t>(line) * static_cast<size_t>(high));
+    in_row_bands(high, wide * kBlock * kBlock, [&](int32_t first, int32_t end) {
+        std::vector<int32_t> sums(static_cast<size_t>(line));
+        std::vector<int16_t> spare(static_cast<size_t>(line));
+        for (int32_t j = first; j < end; ++j) {
+            std::fill(sums.begin(), sums.end(), 0);
+            for (int32_t y = kBlock * j; y < kBlock * (j + 1); ++y) {
+                const uint8_t* row =
+                    pixels + static_cast<ptrdiff_t>(ys[static_cast<size_t>(y)]) * stride;
+                for (int32_t x = 0; x < wide * kBlock; ++x) {
+                    const uint8_t* px = row + 3 * xs[static_cast<size_t>(x)];
+                    int32_t* sum = sums.data() + 3 * (x / kBlock);
+                    sum[0] += px[0], sum[1] += px[1], sum[2] += px[2];
                 }
-                int16_t* mean =
-                    means.data() + 3 * (static_cast<size_t>(j) * static_cast<size_t>(wide) +
-                                        static_cast<size_t>(i));
-                for (int32_t k = 0; k < 3; ++k)
-                    mean[k] = static_cast<int16_t>(sum[k] * kScale / (kBlock * kBlock));
             }
+            int16_t* mean = means.data() + j * line;
+            for (ptrdiff_t v = 0; v < line; ++v)
+                mean[v] =
+                    static_cast<int16_t>(sums[static_cast<size_t>(v)] * kScale / (kBlock * kBlock));
+            blur_across(mean, spare.data(), wide);
         }
     });
-    // Across each row of blocks, then down each column; then keep the blocks that were asked for.
-    blur_lines(means, high, 3 * wide, wide, 3);
-    blur_lines(means, columns_, 3, high, 3 * static_cast<ptrdiff_t>(wide));
-    blocks_.resize(3 * static_cast<size_t>(columns_) * static_cast<size_t>(rows));
-    for (int32_t j = 0; j < rows; ++j) {
-        std::copy_n(means.begin() + 3 * static_cast<ptrdiff_t>(j) * wide, 3 * columns_,
-                    blocks_.begin() + 3 * static_cast<ptrdiff_t>(j) * columns_);
-    }
+    // Then down the blocks that were asked for, keeping those.
+    const ptrdiff_t kept = 3 * static_cast<ptrdiff_t>(columns_);
+    blocks_.resize(static_cast<size_t>(kept) * static_cast<size_t>(rows));
+    std::vector<int16_t> spare(means.size());
+    in_row_bands(static_cast<int32_t>(kept), high, [&](int32_t first, int32_t end) {
+        std::vector<int32_t> sums;
+        box_pass_down(means.data(), line, spare.data(), line, high - 2 * kRadius, first, end, sums);
+        box_pass_down(spare.data(), line, means.data(), line, high - 4 * kRadius, first, end, sums);
+        box_pass_down(means.data(), line, blocks_.data(), kept, rows, first, end, sums);
+    });
 }
 
 void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
+    if (count <= 0) return;
     const int32_t j = block_before(y, origin_.y);
     // Block j's centre lies 1.5 pixels into it.
     const float fy = (static_cast<float>(y - origin_.y - j * kBlock) - 1.5f) / kBlock;
-    const int16_t* low =
-        blocks_.data() + 3 * static_cast<size_t>(j - first_.y) * static_cast<size_t>(columns_);
+    // Each pixel lies between the centres of blocks i and i + 1, a quarter of a block past the
+    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way.
+    const int32_t from_centre = x - origin_.x - kBlock / 2;
+    int32_t phase = from_centre & (kBlock - 1);
+    const size_t at = 3 * static_cast<size_t>((from_centre >> 2) - first_.x) +
+                      3 * static_cast<size_t>(j - first_.y) * static_cast<size_t>(columns_);
+    const int16_t* low = blocks_.data() + at;
     const int16_t* high = low + 3 * static_cast<size_t>(columns_);
-    for (int32_t n = 0; n < count; ++n) {
-        const int32_t i = block_before(x + n, origin_.x);
-        const float fx = (static_cast<float>(x + n - origin_.x - i * kBlock) - 1.5f) / kBlock;
-        const size_t at = 3 * static_cast<size_t>(i - first_.x);
-        for (size_t k = 0; k < 3; ++k) {
-            const float left = low[at + k] + (high[at + k] - low[at + k]) * fy;
-            const float right = low[at + 3 + k] + (high[at + 3 + k] - low[at + 3 + k]) * fy;
-            tones[3 * n + static_cast<int32_t>(k)] = (left + (right - left) * fx) / kScale;
+    float left[3], right[3];
+    const auto centre = [fy](const int16_t* low, const int16_t* high, float* tone) {
+        for (int32_t k = 0; k < 3; ++k)
+            tone[k] = low[k] + (high[k] - low[k]) * fy;
+    };
+    centre(low, high, left);
+    centre(low + 3, high + 3, right);
+    for (int32_t n = 0; n < count; ++n, ++phase, tones += 3) {
+        if (phase == kBlock) {
+            phase = 0;
+            low += 3, high += 3;
+            std::copy_n(right, 3, left);
+            centre(low + 3, high + 3, right);
         }
+        const float fx = (static_cast<float>(phase) + 0.5f) / kBlock;
+        for (int32_t k = 0; k < 3; ++k)
+            tones[k] = (left[k] + (right[k] - left[k]) * fx) / kScale;
     }
 }
 

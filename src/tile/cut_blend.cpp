@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <thread>
 
 #include "raster/row_bands.h"
 
@@ -15,18 +14,6 @@ constexpr int32_t kFeather = 2;
 
 uint8_t to_byte(float v) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
-}
-
-// Runs make(i) for i from 0 to count - 1 on the cores, for work of about width pixels each.
-template <typename Make>
-void on_cores(int32_t count, int32_t width, Make make) {
-    const int32_t bands = band_count(width, count);
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(bands));
-    run_bands(threads, bands, [&](int32_t b) {
-        for (int32_t i = band_start(count, b, bands); i < band_start(count, b + 1, bands); ++i)
-            make(i);
-    });
 }
 
 float squared(float v) {
@@ -48,14 +35,22 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     const Size picture{p.W, p.H}, period{ow_, oh_};
     // Each side's blocks start at the corner of its own copy of the tile, so that a source that
     // already repeats at the tile's size gives both sides the same tone.
-    near_ = LowPass(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, {0, 0});
-    far_ = LowPass(source, source_stride, picture, period, {ow_, 0, p.X - 1, p.H}, {ow_, 0});
-    if (foot_cut_) {
-        lower_ = LowPass(source, source_stride, picture, period,
-                         {side_columns_, 0, ow_ - side_columns_, p.Y - 1}, {0, 0});
-        upper_ = LowPass(source, source_stride, picture, period,
-                         {side_columns_, oh_, ow_ - side_columns_, p.Y - 1}, {0, oh_});
-    }
+    struct Tone {
+        LowPass* tone;
+        Rect area;
+        Point origin;
+    };
+    const Tone tones[] = {
+        {&near_, {0, 0, p.X - 1, p.H}, {0, 0}},
+        {&far_, {ow_, 0, p.X - 1, p.H}, {ow_, 0}},
+        {&lower_, {side_columns_, 0, ow_ - side_columns_, p.Y - 1}, {0, 0}},
+        {&upper_, {side_columns_, oh_, ow_ - side_columns_, p.Y - 1}, {0, oh_}},
+    };
+    // Made side by side, each on the cores as well.
+    run_bands(foot_cut_ ? 4 : 2, [&](int32_t b) {
+        const Tone& t = tones[b];
+        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin);
+    });
     if (side_cut_) cut_side();
     if (foot_cut_) cut_foot();
     make_foot();
@@ -67,20 +62,22 @@ void CutBlend::cut_side() {
     const BandCut& cut = *side_cut_;
     const int32_t count = cut.high - cut.low + 1;
     std::vector<float> errors(static_cast<size_t>(p_.H) * static_cast<size_t>(count));
-    on_cores(p_.H, 64 * count, [&](int32_t t) {
+    in_row_bands(p_.H, 64 * count, [&](int32_t first, int32_t end) {
         BandRow row(count);
-        near_.row(cut.low, t, count, row.tone.data());
-        far_.row(ow_ + cut.low, t, count, row.far_tone.data());
-        for (int32_t i = 0; i < count; ++i) {
-            float sum = 0;
-            for (int32_t k = 0; k < 3; ++k) {
-                const size_t at = static_cast<size_t>(3 * i + k);
-                const int32_t c = cut.low + i;
-                sum += squared(static_cast<float>(pixel(t, c, k) - pixel(t, c + ow_, k)) -
-                               (row.tone[at] - row.far_tone[at]));
+        for (int32_t t = first; t < end; ++t) {
+            near_.row(cut.low, t, count, row.tone.data());
+            far_.row(ow_ + cut.low, t, count, row.far_tone.data());
+            for (int32_t i = 0; i < count; ++i) {
+                float sum = 0;
+                for (int32_t k = 0; k < 3; ++k) {
+                    const size_t at = static_cast<size_t>(3 * i + k);
+                    const int32_t c = cut.low + i;
+                    sum += squared(static_cast<float>(pixel(t, c, k) - pixel(t, c + ow_, k)) -
+                                   (row.tone[at] - row.far_tone[at]));
+                }
+                errors[static_cast<size_t>(t) * static_cast<size_t>(count) +
+                       static_cast<size_t>(i)] = sum;
             }
-            errors[static_cast<size_t>(t) * static_cast<size_t>(count) + static_cast<size_t>(i)] =
-                sum;
         }
     });
     side_path_ = cheapest_path(errors, p_.H, cut, {});
@@ -92,16 +89,19 @@ void CutBlend::cut_foot() {
     const BandCut& cut = *foot_cut_;
     const int32_t count = cut.high - cut.low + 1;
     std::vector<float> errors(static_cast<size_t>(ow_) * static_cast<size_t>(count));
-    on_cores(count, 64 * ow_, [&](int32_t i) {
+    in_row_bands(count, 64 * ow_, [&](int32_t first, int32_t end) {
         BandRow own(ow_), far(ow_);
-        foot_layer(cut.low + i, own);
-        foot_layer(cut.low + i + oh_, far);
-        for (int32_t c = 0; c < ow_; ++c) {
-            float sum = 0;
-            for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3; ++at)
-                sum += squared((own.value[at] - own.tone[at]) - (far.value[at] - far.tone[at]));
-            errors[static_cast<size_t>(c) * static_cast<size_t>(count) + static_cast<size_t>(i)] =
-                sum;
+        for (int32_t i = first; i < end; ++i) {
+            foot_layer(cut.low + i, own);
+            foot_layer(cut.low + i + oh_, far);
+            for (int32_t c = 0; c < ow_; ++c) {
+                float sum = 0;
+                for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
+                     ++at)
+                    sum += squared((own.value[at] - own.tone[at]) - (far.value[at] - far.tone[at]));
+                errors[static_cast<size_t>(c) * static_cast<size_t>(count) +
+                       static_cast<size_t>(i)] = sum;
+            }
         }
     });
     const int32_t middle = (cut.low + cut.high) / 2;
@@ -145,20 +145,22 @@ void CutBlend::foot_layer(int32_t t, BandRow& row) const {
 void CutBlend::make_foot() {
     const size_t length = 3 * static_cast<size_t>(ow_);
     foot_.resize(static_cast<size_t>(foot_rows_) * length);
-    on_cores(foot_rows_, ow_, [&](int32_t r) {
+    in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         BandRow own(ow_), far(ow_);
-        foot_layer(r, own);
-        foot_layer(r + oh_, far);
-        const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-        uint8_t* out = foot_.data() + static_cast<size_t>(r) * length;
-        for (int32_t c = 0; c < ow_; ++c) {
-            const float own_share =
-                foot_cut_ ? foot_cut_->weight(foot_path_[static_cast<size_t>(c)], r) : fade;
-            for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
-                 ++at) {
-                out[at] = to_byte(
-                    own_share * own.value[at] + (1 - own_share) * far.value[at] +
-                    (foot_cut_ ? (fade - own_share) * (own.tone[at] - far.tone[at]) : 0.0f));
+        for (int32_t r = first; r < end; ++r) {
+            foot_layer(r, own);
+            foot_layer(r + oh_, far);
+            const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
+            uint8_t* out = foot_.data() + static_cast<size_t>(r) * length;
+            for (int32_t c = 0; c < ow_; ++c) {
+                const float own_share =
+                    foot_cut_ ? foot_cut_->weight(foot_path_[static_cast<size_t>(c)], r) : fade;
+                for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
+                     ++at) {
+                    out[at] = to_byte(
+                        own_share * own.value[at] + (1 - own_share) * far.value[at] +
+                        (foot_cut_ ? (fade - own_share) * (own.tone[at] - far.tone[at]) : 0.0f));
+                }
             }
         }
     });

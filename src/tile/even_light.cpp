@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -110,9 +109,7 @@ std::vector<double> gaussian(double sigma, int32_t& reach) {
 // Runs work(band, first row, end row) for count bands of rows.
 template <typename Work>
 void in_bands(int32_t rows, int32_t count, Work work) {
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(count));
-    run_bands(threads, count, [&](int32_t b) {
+    run_bands(count, [&](int32_t b) {
         work(b, band_start(rows, b, count), band_start(rows, b + 1, count));
     });
 }

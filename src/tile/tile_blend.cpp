@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "foundation/translation.h"
@@ -152,14 +151,8 @@ void TileBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_strid
 void blend_tile(const uint8_t* source, int32_t source_stride, const TileParameters& p,
                 uint8_t* tile, int32_t tile_stride) {
     const TileBlend blend(source, source_stride, p);
-    const int32_t oh = p.H - p.Y;
-    const int32_t count = band_count(p.W - p.X, oh);
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(count));
-    run_bands(threads, count, [&](int32_t b) {
-        const int32_t first = band_start(oh, b, count);
-        blend.rows(first, band_start(oh, b + 1, count),
-                   tile + static_cast<ptrdiff_t>(first) * tile_stride, tile_stride);
+    in_row_bands(p.H - p.Y, p.W - p.X, [&](int32_t first, int32_t end) {
+        blend.rows(first, end, tile + static_cast<ptrdiff_t>(first) * tile_stride, tile_stride);
     });
 }
 

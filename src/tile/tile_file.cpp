@@ -1,7 +1,6 @@
 #include "tile/tile_file.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
 #include "foundation/deferred_error.h"
@@ -40,9 +39,7 @@ void write_bmp(FileMemory& file, Size size, const MakeRows& make) {
     for (auto& buffer : buffers)
         buffer.resize(static_cast<size_t>(chunk) * static_cast<size_t>(row));
     std::vector<DeferredError> errors(static_cast<size_t>(count));
-    std::vector<std::thread> threads;
-    threads.reserve(static_cast<size_t>(count));
-    run_bands(threads, count, [&](int32_t b) {
+    run_bands(count, [&](int32_t b) {
         uint8_t* buffer = buffers[static_cast<size_t>(b)].data();
         const int32_t end = band_start(size.height, b + 1, count);
         errors[static_cast<size_t>(b)].run([&] {

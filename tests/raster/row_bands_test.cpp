@@ -1,0 +1,75 @@
+#include "raster/row_bands.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace tilomat {
+namespace {
+
+// Runs count bands, each noting its number and thread; returns how often each band ran.
+std::vector<int32_t> times_run(int32_t count, std::set<std::thread::id>* threads = nullptr) {
+    std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(count));
+    std::mutex mutex;
+    run_bands(count, [&](int32_t b) {
+        ++runs[static_cast<size_t>(b)];
+        // Long enough for the band threads to take some.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (threads == nullptr) return;
+        const std::lock_guard lock(mutex);
+        threads->insert(std::this_thread::get_id());
+    });
+    return {runs.begin(), runs.end()};
+}
+
+TEST(RunBands, RunsEveryBandOnceOnSeveralThreads) {
+    for (const int32_t count : {1, 2, 8, 33}) {
+        std::set<std::thread::id> threads;
+        EXPECT_EQ(times_run(count, &threads), std::vector<int32_t>(static_cast<size_t>(count), 1))
+            << count;
+        if (count == 1) {
+            EXPECT_EQ(threads, std::set{std::this_thread::get_id()});
+        } else if (count >= 8 && usable_cores() > 1) {
+            EXPECT_GT(threads.size(), 1U) << count;
+        }
+    }
+}
+
+TEST(RunBands, BandsMayRunBandsOfTheirOwnAndCallersMayRunAtOnce) {
+    std::vector<std::thread> callers;
+    std::atomic<int32_t> wrong{0};
+    for (int32_t c = 0; c < 6; ++c) {
+        callers.emplace_back([&] {
+            std::vector<std::vector<int32_t>> inner(8);
+            run_bands(8, [&](int32_t b) { inner[static_cast<size_t>(b)] = times_run(5); });
+            for (const auto& runs : inner)
+                wrong += runs != std::vector<int32_t>(5, 1);
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(InRowBands, CoversEveryRowOnceInTheBandsBandCountGives) {
+    for (const auto& [rows, width] :
+         {std::pair{10, 10}, std::pair{1000, 4000}, std::pair{33, 1 << 16}}) {
+        std::vector<std::atomic<int32_t>> seen(static_cast<size_t>(rows));
+        std::atomic<int32_t> bands{0};
+        in_row_bands(rows, width, [&](int32_t first, int32_t end) {
+            ++bands;
+            for (int32_t r = first; r < end; ++r)
+                ++seen[static_cast<size_t>(r)];
+        });
+        for (const auto& s : seen)
+            EXPECT_EQ(s.load(), 1) << rows;
+        EXPECT_EQ(bands.load(), band_count(width, rows)) << rows;
+    }
+}
+
+}  // namespace
+}  // namespace tilomat
