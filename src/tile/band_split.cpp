@@ -92,31 +92,45 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
     columns_ = block_before(area.x + area.width - 1, origin.x) + 2 - first_.x;
     const int32_t rows = block_before(area.y + area.height - 1, origin.y) + 2 - first_.y;
     const int32_t wide = columns_ + 2 * kReach, high = rows + 2 * kReach;
-    const std::vector<int32_t> xs = positions(origin.x + (first_.x - kReach) * kBlock,
-                                              wide * kBlock, picture.width, period.width);
+    const int32_t start_x = origin.x + (first_.x - kReach) * kBlock;
+    const std::vector<int32_t> xs = positions(start_x, wide * kBlock, picture.width, period.width);
     const std::vector<int32_t> ys = positions(origin.y + (first_.y - kReach) * kBlock,
                                               high * kBlock, picture.height, period.height);
+    // The pixels from -start_x to the picture's width are read where they lie, all in a row.
+    const int32_t from = std::clamp(-start_x, 0, wide * kBlock);
+    const int32_t to = std::clamp(picture.width - start_x, from, wide * kBlock);
     // The block means, each row of them blurred across as soon as it is made.
     const ptrdiff_t line = 3 * static_cast<ptrdiff_t>(wide);
     std::vector<int16_t> means(static_cast<size_t>(line) * static_cast<size_t>(high));
     in_row_bands(high, wide * kBlock * kBlock, [&](int32_t first, int32_t end) {
-        std::vector<int32_t> sums(static_cast<size_t>(line));
+        std::vector<uint16_t> columns(static_cast<size_t>(line * kBlock));
         std::vector<int16_t> spare(static_cast<size_t>(line));
         for (int32_t j = first; j < end; ++j) {
-            std::fill(sums.begin(), sums.end(), 0);
-            for (int32_t y = kBlock * j; y < kBlock * (j + 1); ++y) {
-                const uint8_t* row =
-                    pixels + static_cast<ptrdiff_t>(ys[static_cast<size_t>(y)]) * stride;
-                for (int32_t x = 0; x < wide * kBlock; ++x) {
-                    const uint8_t* px = row + 3 * xs[static_cast<size_t>(x)];
-                    int32_t* sum = sums.data() + 3 * (x / kBlock);
-                    sum[0] += px[0], sum[1] += px[1], sum[2] += px[2];
+            // Down each pixel column of the block row, then across each block.
+            const uint8_t* row[kBlock];
+            for (int32_t q = 0; q < kBlock; ++q)
+                row[q] = pixels +
+                         static_cast<ptrdiff_t>(ys[static_cast<size_t>(kBlock * j + q)]) * stride;
+            const auto one_by_one = [&](int32_t x0, int32_t x1) {
+                for (ptrdiff_t b = 3 * x0; b < 3 * x1; ++b) {
+                    const ptrdiff_t at = 3 * xs[static_cast<size_t>(b / 3)] + b % 3;
+                    columns[static_cast<size_t>(b)] =
+                        static_cast<uint16_t>(row[0][at] + row[1][at] + row[2][at] + row[3][at]);
                 }
+            };
+            one_by_one(0, from);
+            const ptrdiff_t shift = 3 * static_cast<ptrdiff_t>(start_x);
+            for (ptrdiff_t b = 3 * from; b < 3 * to; ++b) {
+                columns[static_cast<size_t>(b)] = static_cast<uint16_t>(
+                    row[0][shift + b] + row[1][shift + b] + row[2][shift + b] + row[3][shift + b]);
             }
+            one_by_one(to, wide * kBlock);
             int16_t* mean = means.data() + j * line;
-            for (ptrdiff_t v = 0; v < line; ++v)
-                mean[v] =
-                    static_cast<int16_t>(sums[static_cast<size_t>(v)] * kScale / (kBlock * kBlock));
+            for (ptrdiff_t v = 0; v < line; ++v) {
+                const uint16_t* column = columns.data() + (v / 3) * 3 * kBlock + v % 3;
+                const int32_t sum = column[0] + column[3] + column[6] + column[9];
+                mean[v] = static_cast<int16_t>(sum * kScale / (kBlock * kBlock));
+            }
             blur_across(mean, spare.data(), wide);
         }
     });
@@ -163,6 +177,13 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
         for (int32_t k = 0; k < 3; ++k)
             tones[k] = (left[k] + (right[k] - left[k]) * fx) / kScale;
     }
+}
+
+LowPass LowPass::minus(const LowPass& other) const {
+    LowPass difference = *this;
+    for (size_t i = 0; i < blocks_.size(); ++i)
+        difference.blocks_[i] = static_cast<int16_t>(blocks_[i] - other.blocks_[i]);
+    return difference;
 }
 
 }  // namespace tilomat

@@ -25,6 +25,10 @@ class LowPass {
     // channels each.
     void row(int32_t x, int32_t y, int32_t count, float* tones) const;
 
+    // This tone less that of another part of the same size, its origin as far into it: its
+    // values at each place in this part.
+    LowPass minus(const LowPass& other) const;
+
   private:
     Point origin_;
     Point first_;  // the first block kept, counted from the origin

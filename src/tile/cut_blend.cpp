@@ -51,10 +51,19 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
         const Tone& t = tones[b];
         *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin);
     });
+    // Only the difference of the two sides' tones is blended: own less far.
+    side_tone_ = near_.minus(far_);
+    if (foot_cut_) foot_tone_ = lower_.minus(upper_);
     if (side_cut_) cut_side();
     if (foot_cut_) cut_foot();
     make_foot();
 }
+
+CutBlend::FootRow::FootRow(int32_t pixels, int32_t corner)
+    : own(3 * static_cast<size_t>(pixels)),
+      far(own.size()),
+      tone(own.size()),
+      spare(6 * static_cast<size_t>(corner)) {}
 
 // The side band's cut runs through every source row, the top margin's too, so that the band
 // goes on across the tile's top and bottom edges as it does through the tile.
@@ -63,20 +72,18 @@ void CutBlend::cut_side() {
     const int32_t count = cut.high - cut.low + 1;
     std::vector<float> errors(static_cast<size_t>(p_.H) * static_cast<size_t>(count));
     in_row_bands(p_.H, 64 * count, [&](int32_t first, int32_t end) {
-        BandRow row(count);
+        std::vector<float> tone(3 * static_cast<size_t>(count));
         for (int32_t t = first; t < end; ++t) {
-            near_.row(cut.low, t, count, row.tone.data());
-            far_.row(ow_ + cut.low, t, count, row.far_tone.data());
+            side_tone_.row(cut.low, t, count, tone.data());
+            float* error = errors.data() + static_cast<size_t>(t) * static_cast<size_t>(count);
             for (int32_t i = 0; i < count; ++i) {
+                const int32_t c = cut.low + i;
                 float sum = 0;
                 for (int32_t k = 0; k < 3; ++k) {
-                    const size_t at = static_cast<size_t>(3 * i + k);
-                    const int32_t c = cut.low + i;
                     sum += squared(static_cast<float>(pixel(t, c, k) - pixel(t, c + ow_, k)) -
-                                   (row.tone[at] - row.far_tone[at]));
+                                   tone[static_cast<size_t>(3 * i + k)]);
                 }
-                errors[static_cast<size_t>(t) * static_cast<size_t>(count) +
-                       static_cast<size_t>(i)] = sum;
+                error[i] = sum;
             }
         }
     });
@@ -90,15 +97,14 @@ void CutBlend::cut_foot() {
     const int32_t count = cut.high - cut.low + 1;
     std::vector<float> errors(static_cast<size_t>(ow_) * static_cast<size_t>(count));
     in_row_bands(count, 64 * ow_, [&](int32_t first, int32_t end) {
-        BandRow own(ow_), far(ow_);
+        FootRow row(ow_, side_columns_);
         for (int32_t i = first; i < end; ++i) {
-            foot_layer(cut.low + i, own);
-            foot_layer(cut.low + i + oh_, far);
+            foot_row(cut.low + i, row);
             for (int32_t c = 0; c < ow_; ++c) {
                 float sum = 0;
                 for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
                      ++at)
-                    sum += squared((own.value[at] - own.tone[at]) - (far.value[at] - far.tone[at]));
+                    sum += squared(row.own[at] - row.far[at] - row.tone[at]);
                 errors[static_cast<size_t>(c) * static_cast<size_t>(count) +
                        static_cast<size_t>(i)] = sum;
             }
@@ -109,36 +115,52 @@ void CutBlend::cut_foot() {
 }
 
 // The side band at source row t: the tone fades from the right margin's into the band's own,
-// the detail changes sides at the cut.
-void CutBlend::side_row(int32_t t, BandRow& row) const {
-    near_.row(0, t, side_columns_, row.tone.data());
-    far_.row(ow_, t, side_columns_, row.far_tone.data());
+// the detail changes sides at the cut. tone is room for the difference of the two sides' tones.
+void CutBlend::side_row(int32_t t, float* value, float* tone) const {
+    if (side_cut_) side_tone_.row(0, t, side_columns_, tone);
     for (int32_t c = 0; c < side_columns_; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
         const float own_share =
             side_cut_ ? side_cut_->weight(side_path_[static_cast<size_t>(t)], c) : fade;
         for (int32_t k = 0; k < 3; ++k) {
-            const size_t at = static_cast<size_t>(3 * c + k);
-            const float own = static_cast<float>(pixel(t, c, k));
-            const float far = static_cast<float>(pixel(t, c + ow_, k));
-            const float own_tone = row.tone[at], far_tone = row.far_tone[at];
-            row.value[at] = own_share * own + (1 - own_share) * far +
-                            (fade - own_share) * (own_tone - far_tone);
-            row.tone[at] = fade * own_tone + (1 - fade) * far_tone;
+            const int32_t at = 3 * c + k;
+            value[at] = own_share * static_cast<float>(pixel(t, c, k)) +
+                        (1 - own_share) * static_cast<float>(pixel(t, c + ow_, k)) +
+                        (side_cut_ ? (fade - own_share) * tone[at] : 0.0f);
         }
     }
 }
 
-// What the foot band is made of at source row t: the side band where it lies, else the source.
-// A foot band that only fades needs no tone beyond the corner.
-void CutBlend::foot_layer(int32_t t, BandRow& row) const {
-    side_row(t, row);
-    for (int32_t b = 3 * side_columns_; b < 3 * ow_; ++b)
-        row.value[static_cast<size_t>(b)] = source_[static_cast<ptrdiff_t>(t) * stride_ + b];
-    if (foot_cut_) {
-        (t < oh_ ? lower_ : upper_)
-            .row(side_columns_, t, ow_ - side_columns_, row.tone.data() + 3 * side_columns_);
+// The tone of the side band at source row t, faded from the right margin's into the band's own.
+void CutBlend::corner_tone(int32_t t, float* tone, float* spare) const {
+    near_.row(0, t, side_columns_, tone);
+    far_.row(ow_, t, side_columns_, spare);
+    for (int32_t c = 0; c < side_columns_; ++c) {
+        const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
+        for (int32_t at = 3 * c; at < 3 * c + 3; ++at)
+            tone[at] = fade * tone[at] + (1 - fade) * spare[at];
     }
+}
+
+// The foot band's layers at its row r: the band's own row r and the top margin's row r + OH,
+// each the side band where it lies and the source beyond. A foot band that only fades needs
+// no tone.
+void CutBlend::foot_row(int32_t r, FootRow& row) const {
+    side_row(r, row.own.data(), row.spare.data());
+    side_row(r + oh_, row.far.data(), row.spare.data());
+    const uint8_t* own = source_ + static_cast<ptrdiff_t>(r) * stride_;
+    const uint8_t* far = own + static_cast<ptrdiff_t>(oh_) * stride_;
+    for (size_t b = 3 * static_cast<size_t>(side_columns_); b < 3 * static_cast<size_t>(ow_); ++b) {
+        row.own[b] = own[b];
+        row.far[b] = far[b];
+    }
+    if (!foot_cut_) return;
+    const size_t corner = 3 * static_cast<size_t>(side_columns_);
+    corner_tone(r, row.tone.data(), row.spare.data());
+    corner_tone(r + oh_, row.spare.data(), row.spare.data() + corner);
+    for (size_t b = 0; b < corner; ++b)
+        row.tone[b] -= row.spare[b];
+    foot_tone_.row(side_columns_, r, ow_ - side_columns_, row.tone.data() + corner);
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
@@ -146,10 +168,9 @@ void CutBlend::make_foot() {
     const size_t length = 3 * static_cast<size_t>(ow_);
     foot_.resize(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
-        BandRow own(ow_), far(ow_);
+        FootRow row(ow_, side_columns_);
         for (int32_t r = first; r < end; ++r) {
-            foot_layer(r, own);
-            foot_layer(r + oh_, far);
+            foot_row(r, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
             uint8_t* out = foot_.data() + static_cast<size_t>(r) * length;
             for (int32_t c = 0; c < ow_; ++c) {
@@ -157,9 +178,8 @@ void CutBlend::make_foot() {
                     foot_cut_ ? foot_cut_->weight(foot_path_[static_cast<size_t>(c)], r) : fade;
                 for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
                      ++at) {
-                    out[at] = to_byte(
-                        own_share * own.value[at] + (1 - own_share) * far.value[at] +
-                        (foot_cut_ ? (fade - own_share) * (own.tone[at] - far.tone[at]) : 0.0f));
+                    out[at] = to_byte(own_share * row.own[at] + (1 - own_share) * row.far[at] +
+                                      (foot_cut_ ? (fade - own_share) * row.tone[at] : 0.0f));
                 }
             }
         }
@@ -168,16 +188,16 @@ void CutBlend::make_foot() {
 
 void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
     const size_t length = 3 * static_cast<size_t>(ow_);
-    BandRow row(side_columns_);
+    std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
             std::memcpy(out, foot_.data() + static_cast<size_t>(r) * length, length);
             continue;
         }
         std::memcpy(out, source_ + static_cast<ptrdiff_t>(r) * stride_, length);
-        side_row(r, row);
-        for (size_t at = 0; at < 3 * static_cast<size_t>(side_columns_); ++at)
-            out[at] = to_byte(row.value[at]);
+        side_row(r, value.data(), tone.data());
+        for (size_t at = 0; at < value.size(); ++at)
+            out[at] = to_byte(value[at]);
     }
 }
 

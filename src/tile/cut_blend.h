@@ -27,19 +27,19 @@ class CutBlend {
     static bool cuts(const TileParameters& p) { return p.X >= 4 || p.Y >= 4; }
 
   private:
-    // A row of a band: the picture and its large-scale tone, 3 channels per pixel.
-    struct BandRow {
-        explicit BandRow(int32_t pixels)
-            : value(3 * static_cast<size_t>(pixels)),
-              tone(3 * static_cast<size_t>(pixels)),
-              far_tone(3 * static_cast<size_t>(pixels)) {}
-        std::vector<float> value, tone, far_tone;
+    // The foot band's two layers at one of its rows, 3 channels per pixel: the band's own row
+    // and the top margin's, and by how much the first's tone exceeds the second's.
+    struct FootRow {
+        FootRow(int32_t pixels, int32_t corner);
+        std::vector<float> own, far, tone;
+        std::vector<float> spare;  // two rows of the corner
     };
     int32_t pixel(int32_t t, int32_t c, int32_t k) const {
         return source_[static_cast<ptrdiff_t>(t) * stride_ + 3 * c + k];
     }
-    void side_row(int32_t t, BandRow& row) const;
-    void foot_layer(int32_t t, BandRow& row) const;
+    void side_row(int32_t t, float* value, float* tone) const;
+    void corner_tone(int32_t t, float* tone, float* spare) const;
+    void foot_row(int32_t r, FootRow& row) const;
     void cut_side();
     void cut_foot();
     void make_foot();
@@ -52,6 +52,7 @@ class CutBlend {
     std::optional<BandCut> side_cut_, foot_cut_;
     LowPass near_, far_;     // the band's own columns and the source's right margin
     LowPass lower_, upper_;  // the band's own rows and the source's top margin, beyond the corner
+    LowPass side_tone_, foot_tone_;   // near less far, lower less upper
     std::vector<int32_t> side_path_;  // per source row
     std::vector<int32_t> foot_path_;  // per tile column
     std::vector<uint8_t> foot_;       // the tile's rows below foot_rows_, 3 * OW bytes each
