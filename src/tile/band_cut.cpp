@@ -12,8 +12,8 @@ std::optional<BandCut> band_cut(int32_t width, int32_t max_feather) {
     return BandCut{feather, width - 1 - feather, feather};
 }
 
-std::vector<int32_t> cheapest_path(const std::vector<float>& errors, int32_t steps,
-                                   const BandCut& cut, std::optional<int32_t> pinned) {
+std::vector<int32_t> cheapest_path(std::span<const float> errors, int32_t steps, const BandCut& cut,
+                                   std::optional<int32_t> pinned) {
     const int32_t n = cut.high - cut.low + 1;
     const auto cell = [n](int32_t step, int32_t i) {
         return static_cast<size_t>(step) * static_cast<size_t>(n) + static_cast<size_t>(i);
@@ -23,8 +23,10 @@ std::vector<int32_t> cheapest_path(const std::vector<float>& errors, int32_t ste
     // precision: they differ by no more than the errors along a crossing of the band. A position
     // that is never taken lies at each end.
     std::vector<float> total(static_cast<size_t>(n) + 2, kNever), next(total);
-    std::vector<int32_t> turns(static_cast<size_t>(n));
-    std::vector<int8_t> came_from(static_cast<size_t>(steps) * static_cast<size_t>(n));
+    // Where each step came from, -1, 0 or 1, stored plus one in 2 bits: four to a byte.
+    const size_t step_bytes = (static_cast<size_t>(n) + 3) / 4;
+    std::vector<int32_t> turns(4 * step_bytes);
+    std::vector<uint8_t> came_from(static_cast<size_t>(steps) * step_bytes);
     for (int32_t i = 0; i < n; ++i)
         total[static_cast<size_t>(i) + 1] =
             !pinned || i == *pinned - cut.low ? errors[cell(0, i)] : kNever;
@@ -44,8 +46,12 @@ std::vector<int32_t> cheapest_path(const std::vector<float>& errors, int32_t ste
             const int32_t lower = before[i - 1] < before[i];
             turns[static_cast<size_t>(i)] = higher - (1 - higher) * lower;
         }
-        std::copy(turns.begin(), turns.end(),
-                  came_from.begin() + static_cast<ptrdiff_t>(cell(s, 0)));
+        uint8_t* from = came_from.data() + static_cast<size_t>(s) * step_bytes;
+        for (size_t b = 0; b < step_bytes; ++b) {
+            const int32_t* turn = turns.data() + 4 * b;
+            from[b] = static_cast<uint8_t>((turn[0] + 1) | (turn[1] + 1) << 2 | (turn[2] + 1) << 4 |
+                                           (turn[3] + 1) << 6);
+        }
         total.swap(next);
     }
     int32_t i = 0;
@@ -58,7 +64,9 @@ std::vector<int32_t> cheapest_path(const std::vector<float>& errors, int32_t ste
     std::vector<int32_t> path(static_cast<size_t>(steps));
     for (int32_t s = steps - 1; s >= 0; --s) {
         path[static_cast<size_t>(s)] = cut.low + i;
-        i += came_from[cell(s, i)];
+        const uint8_t from =
+            came_from[static_cast<size_t>(s) * step_bytes + static_cast<size_t>(i) / 4];
+        i += (from >> (2 * (i % 4)) & 3) - 1;
     }
     return path;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace tilomat {
@@ -30,7 +31,7 @@ std::optional<BandCut> band_cut(int32_t width, int32_t max_feather);
 // The path of least summed error through errors (steps rows of high - low + 1 values, one per
 // position), moving at most one position from step to step; pinned, when given, is the position
 // of both the first and the last step. Ties keep the path straight, then take the lower position.
-std::vector<int32_t> cheapest_path(const std::vector<float>& errors, int32_t steps,
-                                   const BandCut& cut, std::optional<int32_t> pinned);
+std::vector<int32_t> cheapest_path(std::span<const float> errors, int32_t steps, const BandCut& cut,
+                                   std::optional<int32_t> pinned);
 
 }  // namespace tilomat

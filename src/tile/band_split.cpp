@@ -1,6 +1,7 @@
 #include "tile/band_split.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "raster/row_bands.h"
 
@@ -50,24 +51,24 @@ void blur_across(int16_t* line, int16_t* spare, int32_t count) {
     std::copy_n(spare, 3 * (count - 6 * kRadius), line);
 }
 
-// One box blur down count rows of values, values first to end - 1 of each row: out row i is the
-// mean of in rows i .. i + 2r, as box_pass makes it along each column.
-void box_pass_down(const int16_t* in, ptrdiff_t in_step, int16_t* out, ptrdiff_t out_step,
-                   int32_t count, int32_t first, int32_t end, std::vector<int32_t>& sums) {
+// One box blur down count rows of values step apart, values first to end - 1 of each row, in
+// place: row i becomes the mean of rows i .. i + 2r, as box_pass makes it along each column.
+void box_pass_down(int16_t* values, ptrdiff_t step, int32_t count, int32_t first, int32_t end,
+                   std::vector<int32_t>& sums) {
     sums.assign(static_cast<size_t>(end - first), 0);
     int32_t* sum = sums.data() - first;
     for (int32_t i = 0; i < kBox - 1; ++i) {
         for (int32_t v = first; v < end; ++v)
-            sum[v] += in[i * in_step + v];
+            sum[v] += values[i * step + v];
     }
     for (int32_t i = 0; i < count; ++i) {
-        const int16_t* add = in + (i + kBox - 1) * in_step;
-        const int16_t* drop = in + i * in_step;
-        int16_t* to = out + i * out_step;
+        int16_t* row = values + i * step;
+        const int16_t* add = row + (kBox - 1) * step;
         for (int32_t v = first; v < end; ++v) {
             sum[v] += add[v];
-            to[v] = static_cast<int16_t>((sum[v] + kBox / 2) / kBox);
-            sum[v] -= drop[v];
+            const int16_t dropped = row[v];
+            row[v] = static_cast<int16_t>((sum[v] + kBox / 2) / kBox);
+            sum[v] -= dropped;
         }
     }
 }
@@ -89,9 +90,9 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
     if (area.width <= 0 || area.height <= 0) return;
     // The blocks the tone is read between, and those their blur reaches.
     first_ = {block_before(area.x, origin.x), block_before(area.y, origin.y)};
-    columns_ = block_before(area.x + area.width - 1, origin.x) + 2 - first_.x;
+    const int32_t columns = block_before(area.x + area.width - 1, origin.x) + 2 - first_.x;
     const int32_t rows = block_before(area.y + area.height - 1, origin.y) + 2 - first_.y;
-    const int32_t wide = columns_ + 2 * kReach, high = rows + 2 * kReach;
+    const int32_t wide = columns + 2 * kReach, high = rows + 2 * kReach;
     const int32_t start_x = origin.x + (first_.x - kReach) * kBlock;
     const std::vector<int32_t> xs = positions(start_x, wide * kBlock, picture.width, period.width);
     const std::vector<int32_t> ys = positions(origin.y + (first_.y - kReach) * kBlock,
@@ -100,10 +101,12 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
     const int32_t from = std::clamp(-start_x, 0, wide * kBlock);
     const int32_t to = std::clamp(picture.width - start_x, from, wide * kBlock);
     // The block means, each row of them blurred across as soon as it is made.
-    const ptrdiff_t line = 3 * static_cast<ptrdiff_t>(wide);
-    std::vector<int16_t> means(static_cast<size_t>(line) * static_cast<size_t>(high));
+    line_ = 3 * wide;
+    const ptrdiff_t line = line_;
+    count_ = static_cast<size_t>(line) * static_cast<size_t>(high);
+    blocks_ = std::make_unique_for_overwrite<int16_t[]>(count_);
     in_row_bands(high, wide * kBlock * kBlock, [&](int32_t first, int32_t end) {
-        std::vector<uint16_t> columns(static_cast<size_t>(line * kBlock));
+        std::vector<uint16_t> down(static_cast<size_t>(line * kBlock));
         std::vector<int16_t> spare(static_cast<size_t>(line));
         for (int32_t j = first; j < end; ++j) {
             // Down each pixel column of the block row, then across each block.
@@ -114,35 +117,31 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
             const auto one_by_one = [&](int32_t x0, int32_t x1) {
                 for (ptrdiff_t b = 3 * x0; b < 3 * x1; ++b) {
                     const ptrdiff_t at = 3 * xs[static_cast<size_t>(b / 3)] + b % 3;
-                    columns[static_cast<size_t>(b)] =
+                    down[static_cast<size_t>(b)] =
                         static_cast<uint16_t>(row[0][at] + row[1][at] + row[2][at] + row[3][at]);
                 }
             };
             one_by_one(0, from);
             const ptrdiff_t shift = 3 * static_cast<ptrdiff_t>(start_x);
             for (ptrdiff_t b = 3 * from; b < 3 * to; ++b) {
-                columns[static_cast<size_t>(b)] = static_cast<uint16_t>(
+                down[static_cast<size_t>(b)] = static_cast<uint16_t>(
                     row[0][shift + b] + row[1][shift + b] + row[2][shift + b] + row[3][shift + b]);
             }
             one_by_one(to, wide * kBlock);
-            int16_t* mean = means.data() + j * line;
+            int16_t* mean = blocks_.get() + j * line;
             for (ptrdiff_t v = 0; v < line; ++v) {
-                const uint16_t* column = columns.data() + (v / 3) * 3 * kBlock + v % 3;
+                const uint16_t* column = down.data() + (v / 3) * 3 * kBlock + v % 3;
                 const int32_t sum = column[0] + column[3] + column[6] + column[9];
                 mean[v] = static_cast<int16_t>(sum * kScale / (kBlock * kBlock));
             }
             blur_across(mean, spare.data(), wide);
         }
     });
-    // Then down the blocks that were asked for, keeping those.
-    const ptrdiff_t kept = 3 * static_cast<ptrdiff_t>(columns_);
-    blocks_.resize(static_cast<size_t>(kept) * static_cast<size_t>(rows));
-    std::vector<int16_t> spare(means.size());
-    in_row_bands(static_cast<int32_t>(kept), high, [&](int32_t first, int32_t end) {
+    // Then down the blocks that were asked for: they end in the first rows and columns.
+    in_row_bands(3 * columns, high, [&](int32_t first, int32_t end) {
         std::vector<int32_t> sums;
-        box_pass_down(means.data(), line, spare.data(), line, high - 2 * kRadius, first, end, sums);
-        box_pass_down(spare.data(), line, means.data(), line, high - 4 * kRadius, first, end, sums);
-        box_pass_down(means.data(), line, blocks_.data(), kept, rows, first, end, sums);
+        for (int32_t pass = 1; pass <= 3; ++pass)
+            box_pass_down(blocks_.get(), line, high - 2 * kRadius * pass, first, end, sums);
     });
 }
 
@@ -155,10 +154,9 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
     // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way.
     const int32_t from_centre = x - origin_.x - kBlock / 2;
     int32_t phase = from_centre & (kBlock - 1);
-    const size_t at = 3 * static_cast<size_t>((from_centre >> 2) - first_.x) +
-                      3 * static_cast<size_t>(j - first_.y) * static_cast<size_t>(columns_);
-    const int16_t* low = blocks_.data() + at;
-    const int16_t* high = low + 3 * static_cast<size_t>(columns_);
+    const int16_t* low = blocks_.get() + 3 * ((from_centre >> 2) - first_.x) +
+                         static_cast<ptrdiff_t>(j - first_.y) * line_;
+    const int16_t* high = low + line_;
     float left[3], right[3];
     const auto centre = [fy](const int16_t* low, const int16_t* high, float* tone) {
         for (int32_t k = 0; k < 3; ++k)
@@ -179,11 +177,9 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
     }
 }
 
-LowPass LowPass::minus(const LowPass& other) const {
-    LowPass difference = *this;
-    for (size_t i = 0; i < blocks_.size(); ++i)
-        difference.blocks_[i] = static_cast<int16_t>(blocks_[i] - other.blocks_[i]);
-    return difference;
+void LowPass::subtract(const LowPass& other) {
+    for (size_t i = 0; i < count_; ++i)
+        blocks_[i] = static_cast<int16_t>(blocks_[i] - other.blocks_[i]);
 }
 
 }  // namespace tilomat

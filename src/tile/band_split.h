@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "foundation/geometry.h"
 
@@ -25,15 +25,16 @@ class LowPass {
     // channels each.
     void row(int32_t x, int32_t y, int32_t count, float* tones) const;
 
-    // This tone less that of another part of the same size, its origin as far into it: its
-    // values at each place in this part.
-    LowPass minus(const LowPass& other) const;
+    // Takes away the tone of another part of the same size, its origin as far into it: each
+    // place in this part then has this tone less the other's at the same place in that part.
+    void subtract(const LowPass& other);
 
   private:
     Point origin_;
-    Point first_;  // the first block kept, counted from the origin
-    int32_t columns_ = 0;
-    std::vector<int16_t> blocks_;  // 64 times the tone at each block centre, 3 per block
+    Point first_;         // the first block kept, counted from the origin
+    ptrdiff_t line_ = 0;  // values from one row of blocks to the next
+    size_t count_ = 0;
+    std::unique_ptr<int16_t[]> blocks_;  // 64 times the tone at each block centre, 3 per block
 };
 
 }  // namespace tilomat

@@ -40,11 +40,12 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
         Rect area;
         Point origin;
     };
+    LowPass upper;
     const Tone tones[] = {
-        {&near_, {0, 0, p.X - 1, p.H}, {0, 0}},
+        {&side_tone_, {0, 0, p.X - 1, p.H}, {0, 0}},
         {&far_, {ow_, 0, p.X - 1, p.H}, {ow_, 0}},
-        {&lower_, {side_columns_, 0, ow_ - side_columns_, p.Y - 1}, {0, 0}},
-        {&upper_, {side_columns_, oh_, ow_ - side_columns_, p.Y - 1}, {0, oh_}},
+        {&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p.Y - 1}, {0, 0}},
+        {&upper, {side_columns_, oh_, ow_ - side_columns_, p.Y - 1}, {0, oh_}},
     };
     // Made side by side, each on the cores as well.
     run_bands(foot_cut_ ? 4 : 2, [&](int32_t b) {
@@ -52,8 +53,8 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
         *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin);
     });
     // Only the difference of the two sides' tones is blended: own less far.
-    side_tone_ = near_.minus(far_);
-    if (foot_cut_) foot_tone_ = lower_.minus(upper_);
+    side_tone_.subtract(far_);
+    foot_tone_.subtract(upper);
     if (side_cut_) cut_side();
     if (foot_cut_) cut_foot();
     make_foot();
@@ -70,12 +71,13 @@ CutBlend::FootRow::FootRow(int32_t pixels, int32_t corner)
 void CutBlend::cut_side() {
     const BandCut& cut = *side_cut_;
     const int32_t count = cut.high - cut.low + 1;
-    std::vector<float> errors(static_cast<size_t>(p_.H) * static_cast<size_t>(count));
+    const size_t cells = static_cast<size_t>(p_.H) * static_cast<size_t>(count);
+    const std::unique_ptr<float[]> errors = std::make_unique_for_overwrite<float[]>(cells);
     in_row_bands(p_.H, 64 * count, [&](int32_t first, int32_t end) {
         std::vector<float> tone(3 * static_cast<size_t>(count));
         for (int32_t t = first; t < end; ++t) {
             side_tone_.row(cut.low, t, count, tone.data());
-            float* error = errors.data() + static_cast<size_t>(t) * static_cast<size_t>(count);
+            float* error = errors.get() + static_cast<size_t>(t) * static_cast<size_t>(count);
             for (int32_t i = 0; i < count; ++i) {
                 const int32_t c = cut.low + i;
                 float sum = 0;
@@ -87,7 +89,7 @@ void CutBlend::cut_side() {
             }
         }
     });
-    side_path_ = cheapest_path(errors, p_.H, cut, {});
+    side_path_ = cheapest_path({errors.get(), cells}, p_.H, cut, {});
 }
 
 // The foot band's cut starts and ends at the same row, so that it goes on across the tile's left
@@ -95,7 +97,8 @@ void CutBlend::cut_side() {
 void CutBlend::cut_foot() {
     const BandCut& cut = *foot_cut_;
     const int32_t count = cut.high - cut.low + 1;
-    std::vector<float> errors(static_cast<size_t>(ow_) * static_cast<size_t>(count));
+    const size_t cells = static_cast<size_t>(ow_) * static_cast<size_t>(count);
+    const std::unique_ptr<float[]> errors = std::make_unique_for_overwrite<float[]>(cells);
     in_row_bands(count, 64 * ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_, side_columns_);
         for (int32_t i = first; i < end; ++i) {
@@ -111,7 +114,7 @@ void CutBlend::cut_foot() {
         }
     });
     const int32_t middle = (cut.low + cut.high) / 2;
-    foot_path_ = cheapest_path(errors, ow_, cut, middle);
+    foot_path_ = cheapest_path({errors.get(), cells}, ow_, cut, middle);
 }
 
 // The side band at source row t: the tone fades from the right margin's into the band's own,
@@ -133,12 +136,12 @@ void CutBlend::side_row(int32_t t, float* value, float* tone) const {
 
 // The tone of the side band at source row t, faded from the right margin's into the band's own.
 void CutBlend::corner_tone(int32_t t, float* tone, float* spare) const {
-    near_.row(0, t, side_columns_, tone);
-    far_.row(ow_, t, side_columns_, spare);
+    far_.row(ow_, t, side_columns_, tone);
+    side_tone_.row(0, t, side_columns_, spare);
     for (int32_t c = 0; c < side_columns_; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
         for (int32_t at = 3 * c; at < 3 * c + 3; ++at)
-            tone[at] = fade * tone[at] + (1 - fade) * spare[at];
+            tone[at] += fade * spare[at];
     }
 }
 
@@ -166,13 +169,13 @@ void CutBlend::foot_row(int32_t r, FootRow& row) const {
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
 void CutBlend::make_foot() {
     const size_t length = 3 * static_cast<size_t>(ow_);
-    foot_.resize(static_cast<size_t>(foot_rows_) * length);
+    foot_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_, side_columns_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-            uint8_t* out = foot_.data() + static_cast<size_t>(r) * length;
+            uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
             for (int32_t c = 0; c < ow_; ++c) {
                 const float own_share =
                     foot_cut_ ? foot_cut_->weight(foot_path_[static_cast<size_t>(c)], r) : fade;
@@ -191,7 +194,7 @@ void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride
     std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
-            std::memcpy(out, foot_.data() + static_cast<size_t>(r) * length, length);
+            std::memcpy(out, foot_.get() + static_cast<size_t>(r) * length, length);
             continue;
         }
         std::memcpy(out, source_ + static_cast<ptrdiff_t>(r) * stride_, length);

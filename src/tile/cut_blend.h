@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,12 +51,12 @@ class CutBlend {
     int32_t ow_, oh_;
     int32_t side_columns_, foot_rows_;  // the tile columns and rows the bands cover
     std::optional<BandCut> side_cut_, foot_cut_;
-    LowPass near_, far_;     // the band's own columns and the source's right margin
-    LowPass lower_, upper_;  // the band's own rows and the source's top margin, beyond the corner
-    LowPass side_tone_, foot_tone_;   // near less far, lower less upper
-    std::vector<int32_t> side_path_;  // per source row
-    std::vector<int32_t> foot_path_;  // per tile column
-    std::vector<uint8_t> foot_;       // the tile's rows below foot_rows_, 3 * OW bytes each
+    // The tones of the side band (its own columns less the source's right margin), of the right
+    // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
+    LowPass side_tone_, far_, foot_tone_;
+    std::vector<int32_t> side_path_;   // per source row
+    std::vector<int32_t> foot_path_;   // per tile column
+    std::unique_ptr<uint8_t[]> foot_;  // the tile's rows below foot_rows_, 3 * OW bytes each
 };
 
 }  // namespace tilomat
