@@ -99,11 +99,12 @@ void CutBlend::cut_foot() {
     const int32_t count = cut.high - cut.low + 1;
     const size_t cells = static_cast<size_t>(ow_) * static_cast<size_t>(count);
     const std::unique_ptr<float[]> errors = std::make_unique_for_overwrite<float[]>(cells);
-    in_row_bands(count, 64 * ow_, [&](int32_t first, int32_t end) {
+    // In bands of columns, so that each thread fills a part of the errors of its own.
+    in_row_bands(ow_, 64 * count, [&](int32_t first, int32_t end) {
         FootRow row(ow_, side_columns_);
-        for (int32_t i = first; i < end; ++i) {
-            foot_row(cut.low + i, row);
-            for (int32_t c = 0; c < ow_; ++c) {
+        for (int32_t i = 0; i < count; ++i) {
+            foot_row(cut.low + i, first, end, row);
+            for (int32_t c = first; c < end; ++c) {
                 float sum = 0;
                 for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
                      ++at)
@@ -145,25 +146,31 @@ void CutBlend::corner_tone(int32_t t, float* tone, float* spare) const {
     }
 }
 
-// The foot band's layers at its row r: the band's own row r and the top margin's row r + OH,
-// each the side band where it lies and the source beyond. A foot band that only fades needs
-// no tone.
-void CutBlend::foot_row(int32_t r, FootRow& row) const {
-    side_row(r, row.own.data(), row.spare.data());
-    side_row(r + oh_, row.far.data(), row.spare.data());
+// The foot band's layers at its row r, columns first to end - 1: the band's own row r and the
+// top margin's row r + OH, each the side band where it lies and the source beyond. A foot band
+// that only fades needs no tone.
+void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const {
+    const bool corner = first < side_columns_;
+    if (corner) {
+        side_row(r, row.own.data(), row.spare.data());
+        side_row(r + oh_, row.far.data(), row.spare.data());
+    }
+    const int32_t beyond = std::max(first, side_columns_);
     const uint8_t* own = source_ + static_cast<ptrdiff_t>(r) * stride_;
     const uint8_t* far = own + static_cast<ptrdiff_t>(oh_) * stride_;
-    for (size_t b = 3 * static_cast<size_t>(side_columns_); b < 3 * static_cast<size_t>(ow_); ++b) {
+    for (size_t b = 3 * static_cast<size_t>(beyond); b < 3 * static_cast<size_t>(end); ++b) {
         row.own[b] = own[b];
         row.far[b] = far[b];
     }
     if (!foot_cut_) return;
-    const size_t corner = 3 * static_cast<size_t>(side_columns_);
-    corner_tone(r, row.tone.data(), row.spare.data());
-    corner_tone(r + oh_, row.spare.data(), row.spare.data() + corner);
-    for (size_t b = 0; b < corner; ++b)
-        row.tone[b] -= row.spare[b];
-    foot_tone_.row(side_columns_, r, ow_ - side_columns_, row.tone.data() + corner);
+    if (corner) {
+        const size_t length = 3 * static_cast<size_t>(side_columns_);
+        corner_tone(r, row.tone.data(), row.spare.data());
+        corner_tone(r + oh_, row.spare.data(), row.spare.data() + length);
+        for (size_t b = 0; b < length; ++b)
+            row.tone[b] -= row.spare[b];
+    }
+    foot_tone_.row(beyond, r, end - beyond, row.tone.data() + 3 * beyond);
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
@@ -173,7 +180,7 @@ void CutBlend::make_foot() {
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_, side_columns_);
         for (int32_t r = first; r < end; ++r) {
-            foot_row(r, row);
+            foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
             for (int32_t c = 0; c < ow_; ++c) {

@@ -40,7 +40,7 @@ class CutBlend {
     }
     void side_row(int32_t t, float* value, float* tone) const;
     void corner_tone(int32_t t, float* tone, float* spare) const;
-    void foot_row(int32_t r, FootRow& row) const;
+    void foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const;
     void cut_side();
     void cut_foot();
     void make_foot();
