@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,18 +20,30 @@ constexpr int32_t kMostBands = 8;
 
 std::atomic<int32_t> thread_limit{0};
 
-// One call's bands: whoever takes a band next claims it by its number.
+// One call's bands: whoever takes a band next claims it by its number. The first band that
+// throws keeps its exception for the caller, and no band begins after it.
 struct BandJob {
-    int32_t count;
-    void (*call)(void*, int32_t);
-    void* band;
+    BandJob(int32_t count, void (*call)(void*, int32_t), void* band)
+        : count(count), call(call), band(band) {}
+
+    const int32_t count;
+    void (*const call)(void*, int32_t);
+    void* const band;
     std::atomic<int32_t> next{0};
+    std::atomic_flag failed;
+    std::exception_ptr failure;
     int32_t helpers = 0;  // band threads taking its bands, under the threads' lock
 
     bool open() const { return next.load() < count; }
     void take() {
-        for (int32_t b = next++; b < count; b = next++)
-            call(band, b);
+        for (int32_t b = next++; b < count; b = next++) {
+            try {
+                call(band, b);
+            } catch (...) {
+                if (!failed.test_and_set()) failure = std::current_exception();
+                next = count;
+            }
+        }
     }
 };
 
@@ -128,6 +141,7 @@ void run_band_job(int32_t count, void (*call)(void*, int32_t), void* band) {
     } else {
         job.take();
     }
+    if (job.failure) std::rethrow_exception(job.failure);
 }
 
 }  // namespace tilomat

@@ -26,7 +26,8 @@ inline int32_t band_start(int32_t rows, int32_t b, int32_t count) {
 // Runs band(b) for every band b from 0 to count - 1, here and on the band threads, and returns
 // when all are done. The band threads are started once, when first needed, and then wait for
 // work; where none can be started every band runs here. A band may run bands of its own. The
-// result must not depend on which thread runs a band, and a band must not throw.
+// result must not depend on which thread runs a band. Once a band throws no other begins, and
+// the first exception is thrown here when the bands begun have ended.
 void run_band_job(int32_t count, void (*call)(void* band, int32_t b), void* band);
 
 template <typename Band>

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -53,6 +54,22 @@ TEST(RunBands, BandsMayRunBandsOfTheirOwnAndCallersMayRunAtOnce) {
     for (std::thread& caller : callers)
         caller.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(RunBands, AThrowingBandStopsTheRestAndItsExceptionReachesTheCaller) {
+    for (const int32_t count : {1, 8}) {
+        std::atomic<int32_t> begun{0};
+        EXPECT_THROW(run_bands(count,
+                               [&](int32_t b) {
+                                   ++begun;
+                                   if (b == 0) throw std::bad_alloc();
+                                   std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                               }),
+                     std::bad_alloc);
+        EXPECT_LT(begun.load(), 8) << count;
+    }
+    // The band threads go on serving.
+    EXPECT_EQ(times_run(8), std::vector<int32_t>(8, 1));
 }
 
 TEST(InRowBands, CoversEveryRowOnceInTheBandsBandCountGives) {
