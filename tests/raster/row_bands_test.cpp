@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -57,7 +58,8 @@ TEST(RunBands, BandsMayRunBandsOfTheirOwnAndCallersMayRunAtOnce) {
 }
 
 TEST(RunBands, AThrowingBandStopsTheRestAndItsExceptionReachesTheCaller) {
-    for (const int32_t count : {1, 8}) {
+    // Band 0 is among the first taken, whichever thread takes it.
+    for (const int32_t count : {1, 64}) {
         std::atomic<int32_t> begun{0};
         EXPECT_THROW(run_bands(count,
                                [&](int32_t b) {
@@ -66,7 +68,7 @@ TEST(RunBands, AThrowingBandStopsTheRestAndItsExceptionReachesTheCaller) {
                                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                }),
                      std::bad_alloc);
-        EXPECT_LT(begun.load(), 8) << count;
+        EXPECT_LE(begun.load(), std::min(count, 16)) << count;
     }
     // The band threads go on serving.
     EXPECT_EQ(times_run(8), std::vector<int32_t>(8, 1));
