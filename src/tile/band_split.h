@@ -31,9 +31,9 @@ class LowPass {
 
   private:
     Point origin_;
-    Point first_;         // the first block kept, counted from the origin
-    ptrdiff_t line_ = 0;  // values from one row of blocks to the next
-    size_t count_ = 0;
+    Point first_;                        // the first block kept, counted from the origin
+    ptrdiff_t line_ = 0;                 // values from one row of blocks to the next
+    size_t count_ = 0;                   // values in blocks_
     std::unique_ptr<int16_t[]> blocks_;  // 64 times the tone at each block centre, 3 per block
 };
 
