@@ -60,11 +60,11 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     make_foot();
 }
 
-CutBlend::FootRow::FootRow(int32_t pixels, int32_t corner)
-    : own(3 * static_cast<size_t>(pixels)),
+CutBlend::FootRow::FootRow(int32_t columns)
+    : own(3 * static_cast<size_t>(columns)),
       far(own.size()),
       tone(own.size()),
-      spare(6 * static_cast<size_t>(corner)) {}
+      spare(2 * own.size()) {}
 
 // The side band's cut runs through every source row, the top margin's too, so that the band
 // goes on across the tile's top and bottom edges as it does through the tile.
@@ -99,16 +99,19 @@ void CutBlend::cut_foot() {
     const int32_t count = cut.high - cut.low + 1;
     const size_t cells = static_cast<size_t>(ow_) * static_cast<size_t>(count);
     const std::unique_ptr<float[]> errors = std::make_unique_for_overwrite<float[]>(cells);
-    // In bands of columns, so that each thread fills a part of the errors of its own.
-    in_row_bands(ow_, 64 * count, [&](int32_t first, int32_t end) {
-        FootRow row(ow_, side_columns_);
+    // In bands of columns, so that each thread fills a part of the errors of its own; four bands
+    // a thread, so that the corner's costlier columns are shared out.
+    const int32_t bands = std::min(ow_, 4 * band_count(64 * count, ow_));
+    run_bands(bands, [&](int32_t b) {
+        const int32_t first = band_start(ow_, b, bands), end = band_start(ow_, b + 1, bands);
+        FootRow row(end - first);
         for (int32_t i = 0; i < count; ++i) {
             foot_row(cut.low + i, first, end, row);
             for (int32_t c = first; c < end; ++c) {
+                const size_t at = 3 * static_cast<size_t>(c - first);
                 float sum = 0;
-                for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
-                     ++at)
-                    sum += squared(row.own[at] - row.far[at] - row.tone[at]);
+                for (size_t k = at; k < at + 3; ++k)
+                    sum += squared(row.own[k] - row.far[k] - row.tone[k]);
                 errors[static_cast<size_t>(c) * static_cast<size_t>(count) +
                        static_cast<size_t>(i)] = sum;
             }
@@ -118,16 +121,17 @@ void CutBlend::cut_foot() {
     foot_path_ = cheapest_path({errors.get(), cells}, ow_, cut, middle);
 }
 
-// The side band at source row t: the tone fades from the right margin's into the band's own,
-// the detail changes sides at the cut. tone is room for the difference of the two sides' tones.
-void CutBlend::side_row(int32_t t, float* value, float* tone) const {
-    if (side_cut_) side_tone_.row(0, t, side_columns_, tone);
-    for (int32_t c = 0; c < side_columns_; ++c) {
+// The side band at source row t, columns first to end - 1 (value[0] is column first's): the
+// tone fades from the right margin's into the band's own, the detail changes sides at the cut.
+// tone is room for the difference of the two sides' tones.
+void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const {
+    if (side_cut_) side_tone_.row(first, t, end - first, tone);
+    for (int32_t c = first; c < end; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
         const float own_share =
             side_cut_ ? side_cut_->weight(side_path_[static_cast<size_t>(t)], c) : fade;
         for (int32_t k = 0; k < 3; ++k) {
-            const int32_t at = 3 * c + k;
+            const int32_t at = 3 * (c - first) + k;
             value[at] = own_share * static_cast<float>(pixel(t, c, k)) +
                         (1 - own_share) * static_cast<float>(pixel(t, c + ow_, k)) +
                         (side_cut_ ? (fade - own_share) * tone[at] : 0.0f);
@@ -135,13 +139,14 @@ void CutBlend::side_row(int32_t t, float* value, float* tone) const {
     }
 }
 
-// The tone of the side band at source row t, faded from the right margin's into the band's own.
-void CutBlend::corner_tone(int32_t t, float* tone, float* spare) const {
-    far_.row(ow_, t, side_columns_, tone);
-    side_tone_.row(0, t, side_columns_, spare);
-    for (int32_t c = 0; c < side_columns_; ++c) {
+// The tone of the side band at source row t, columns first to end - 1 (tone[0] is column
+// first's), faded from the right margin's into the band's own.
+void CutBlend::corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const {
+    far_.row(ow_ + first, t, end - first, tone);
+    side_tone_.row(first, t, end - first, spare);
+    for (int32_t c = first; c < end; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
-        for (int32_t at = 3 * c; at < 3 * c + 3; ++at)
+        for (int32_t at = 3 * (c - first); at < 3 * (c - first) + 3; ++at)
             tone[at] += fade * spare[at];
     }
 }
@@ -150,27 +155,27 @@ void CutBlend::corner_tone(int32_t t, float* tone, float* spare) const {
 // top margin's row r + OH, each the side band where it lies and the source beyond. A foot band
 // that only fades needs no tone.
 void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const {
-    const bool corner = first < side_columns_;
-    if (corner) {
-        side_row(r, row.own.data(), row.spare.data());
-        side_row(r + oh_, row.far.data(), row.spare.data());
+    const int32_t beyond = std::clamp(side_columns_, first, end);
+    const size_t corner = 3 * static_cast<size_t>(beyond - first);
+    if (corner > 0) {
+        side_row(r, first, beyond, row.own.data(), row.spare.data());
+        side_row(r + oh_, first, beyond, row.far.data(), row.spare.data());
     }
-    const int32_t beyond = std::max(first, side_columns_);
-    const uint8_t* own = source_ + static_cast<ptrdiff_t>(r) * stride_;
+    const uint8_t* own = source_ + static_cast<ptrdiff_t>(r) * stride_ + 3 * first;
     const uint8_t* far = own + static_cast<ptrdiff_t>(oh_) * stride_;
-    for (size_t b = 3 * static_cast<size_t>(beyond); b < 3 * static_cast<size_t>(end); ++b) {
+    for (size_t b = corner; b < 3 * static_cast<size_t>(end - first); ++b) {
         row.own[b] = own[b];
         row.far[b] = far[b];
     }
     if (!foot_cut_) return;
-    if (corner) {
-        const size_t length = 3 * static_cast<size_t>(side_columns_);
-        corner_tone(r, row.tone.data(), row.spare.data());
-        corner_tone(r + oh_, row.spare.data(), row.spare.data() + length);
-        for (size_t b = 0; b < length; ++b)
-            row.tone[b] -= row.spare[b];
+    if (corner > 0) {
+        float* spare = row.spare.data() + row.own.size();
+        corner_tone(r, first, beyond, row.tone.data(), row.spare.data());
+        corner_tone(r + oh_, first, beyond, spare, row.spare.data());
+        for (size_t b = 0; b < corner; ++b)
+            row.tone[b] -= spare[b];
     }
-    foot_tone_.row(beyond, r, end - beyond, row.tone.data() + 3 * beyond);
+    foot_tone_.row(beyond, r, end - beyond, row.tone.data() + corner);
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
@@ -178,7 +183,7 @@ void CutBlend::make_foot() {
     const size_t length = 3 * static_cast<size_t>(ow_);
     foot_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
-        FootRow row(ow_, side_columns_);
+        FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
@@ -205,7 +210,7 @@ void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride
             continue;
         }
         std::memcpy(out, source_ + static_cast<ptrdiff_t>(r) * stride_, length);
-        side_row(r, value.data(), tone.data());
+        side_row(r, 0, side_columns_, value.data(), tone.data());
         for (size_t at = 0; at < value.size(); ++at)
             out[at] = to_byte(value[at]);
     }

@@ -28,18 +28,18 @@ class CutBlend {
     static bool cuts(const TileParameters& p) { return p.X >= 4 || p.Y >= 4; }
 
   private:
-    // The foot band's two layers at one of its rows, 3 channels per pixel: the band's own row
-    // and the top margin's, and by how much the first's tone exceeds the second's.
+    // The foot band's two layers along part of one of its rows, 3 channels per pixel: the band's
+    // own row and the top margin's, and by how much the first's tone exceeds the second's.
     struct FootRow {
-        FootRow(int32_t pixels, int32_t corner);
+        explicit FootRow(int32_t columns);
         std::vector<float> own, far, tone;
-        std::vector<float> spare;  // two rows of the corner
+        std::vector<float> spare;  // two rows' worth
     };
     int32_t pixel(int32_t t, int32_t c, int32_t k) const {
         return source_[static_cast<ptrdiff_t>(t) * stride_ + 3 * c + k];
     }
-    void side_row(int32_t t, float* value, float* tone) const;
-    void corner_tone(int32_t t, float* tone, float* spare) const;
+    void side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const;
+    void corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const;
     void foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const;
     void cut_side();
     void cut_foot();
