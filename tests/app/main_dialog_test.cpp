@@ -25,7 +25,33 @@
 namespace tilomat::testing {
 namespace {
 
-class MainDialog : public AppTest {};
+class MainDialog : public AppTest {
+  protected:
+    // The next file dialog that opens chooses name; filters, when given, gets its filters.
+    void choose_in_file_dialog(const std::string& name, QStringList* filters = nullptr) {
+        when_running([name, filters] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* files = qobject_cast<QFileDialog*>(widget);
+                if (files == nullptr || !files->isVisible()) continue;
+                if (filters != nullptr) *filters = files->nameFilters();
+                files->selectFile(QString::fromStdString(name));
+                static_cast<QDialog*>(files)->accept();
+            }
+        });
+    }
+
+    // The bytes tilomat-cli writes for the source with options. The dialog holds its source open
+    // without sharing: the tool reads a copy.
+    std::string cli_tile(const std::string& options) {
+        const std::string copy = dir.file("copy.bmp");
+        write_file(copy, read_file(source_path));
+        const std::string expected = dir.file("cli.bmp");
+        const std::string command = std::string(TILOMAT_CLI) + " " + options + " " +
+                                    shell_quoted(copy) + " " + shell_quoted(expected) + " >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return read_file(expected);
+    }
+};
 
 TEST_F(MainDialog, TypingANameTriesEveryPrefixSilentlyAndOpensTheWholeName) {
     SettingsRecord record = with_source();
@@ -115,29 +141,11 @@ TEST_F(MainDialog, SavesThroughTheFileDialogWhatTheCommandLineToolMakes) {
     record.overlap_y = 12;
     start_app(record);
     const std::string saved = dir.file("плитка.bmp");
-    when_running([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* files = qobject_cast<QFileDialog*>(widget);
-            if (files == nullptr || !files->isVisible()) continue;
-            files->selectFile(QString::fromStdString(saved));
-            static_cast<QDialog*>(files)->accept();
-        }
-    });
+    choose_in_file_dialog(saved);
 
     click(kSaveButton);
 
-    // The dialog holds its source open without sharing: the tool reads a copy.
-    const std::string copy = dir.file("copy.bmp");
-    write_file(copy, read_file(source_path));
-    const std::string expected = dir.file("cli.bmp");
-    std::string command = TILOMAT_CLI;
-    command += " --width 90 --height 70 --overlap-x 25 --overlap-y 12 '";
-    command += copy;
-    command += "' '";
-    command += expected;
-    command += "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read_file(saved), read_file(expected));
+    EXPECT_EQ(read_file(saved), cli_tile("--width 90 --height 70 --overlap-x 25 --overlap-y 12"));
     EXPECT_EQ(std::string(app->save_path), saved);
 }
 
@@ -318,23 +326,10 @@ TEST_F(MainDialog, TheBlendListAndTheLightCheckRemakeTheTileAndAreRemembered) {
     };
     const std::string cut_tile = tile_bytes();
     const std::string saved = dir.file("cut.bmp");
-    when_running([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* files = qobject_cast<QFileDialog*>(widget);
-            if (files == nullptr || !files->isVisible()) continue;
-            files->selectFile(QString::fromStdString(saved));
-            static_cast<QDialog*>(files)->accept();
-        }
-    });
+    choose_in_file_dialog(saved);
     click(kSaveButton);
-    const std::string copy = dir.file("copy.bmp");
-    write_file(copy, read_file(source_path));
-    const std::string expected = dir.file("cli.bmp");
-    const std::string command = std::string(TILOMAT_CLI) +
-                                " --blend cut --equalize --width 90 --height 70 --overlap-x 25 '" + copy +
-                                "' '" + expected + "' >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read_file(saved), read_file(expected));
+    EXPECT_EQ(read_file(saved),
+              cli_tile("--blend cut --equalize --width 90 --height 70 --overlap-x 25"));
 
     // The user picks the linear blend: the same size, other bytes.
     const std::string status = item(kTileStatus);
@@ -395,15 +390,7 @@ TEST_F(MainDialog, BrowsingForAPictureOpensIt) {
                                          .rows = std::vector<uint8_t>(18, 200),
                                          .palette = {}}));
     QStringList filters;
-    when_running([&] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            auto* files = qobject_cast<QFileDialog*>(widget);
-            if (files == nullptr || !files->isVisible()) continue;
-            filters = files->nameFilters();
-            files->selectFile(QString::fromStdString(png));
-            static_cast<QDialog*>(files)->accept();
-        }
-    });
+    choose_in_file_dialog(png, &filters);
 
     click(kBrowseButton);
 

@@ -115,13 +115,7 @@ class PreviewWindow : public AppTest {
 };
 
 TEST_F(PreviewWindow, LaysTheTileFromTheClientOriginAndTurnsGreyWithoutOne) {
-    SettingsRecord record = with_source();
-    record.show_preview = 1;
-    record.preview_width = 250;
-    record.preview_height = 170;
-    start_app(record);
-    ASSERT_NE(app->preview_window.widget(), nullptr);
-    const Size tile = app->tiles.tile_surface.get_size();
+    ASSERT_NO_FATAL_FAILURE(open_preview());
 
     const QImage shown = grab_preview();
 

@@ -13,6 +13,7 @@
 namespace tilomat {
 namespace {
 
+using testing::pixels_of;
 using testing::put16;
 using testing::put32;
 
@@ -132,19 +133,6 @@ std::string bmp_of(const Kind& k) {
     put32(file, 0);
     put32(file, static_cast<uint32_t>(14 + info.size()));
     return file + info + rows;
-}
-
-std::vector<uint32_t> pixels_of(Image& image) {
-    const Size size = image.get_size();
-    int32_t step = 0;
-    const uint8_t* top = image.lock_pixels(nullptr, step);
-    std::vector<uint32_t> pixels;
-    for (int32_t y = 0; y < size.height; ++y) {
-        const uint8_t* p = top + static_cast<ptrdiff_t>(y) * step;
-        for (int32_t x = 0; x < size.width; ++x, p += 3)
-            pixels.push_back(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
-    }
-    return pixels;
 }
 
 class BmpKinds : public ::testing::Test {

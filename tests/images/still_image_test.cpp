@@ -17,22 +17,9 @@ namespace {
 
 using testing::error;
 using testing::picture_file;
+using testing::pixels_of;
 using testing::PictureSpec;
 using testing::thrown_by;
-
-// The picture's pixels as 0xRRGGBB, top row first.
-std::vector<uint32_t> pixels_of(Image& image) {
-    const Size size = image.get_size();
-    int32_t step = 0;
-    const uint8_t* top = image.lock_pixels(nullptr, step);
-    std::vector<uint32_t> pixels;
-    for (int32_t y = 0; y < size.height; ++y) {
-        const uint8_t* p = top + static_cast<ptrdiff_t>(y) * step;
-        for (int32_t x = 0; x < size.width; ++x, p += 3)
-            pixels.push_back(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
-    }
-    return pixels;
-}
 
 std::unique_ptr<StillImage> decoded(const std::string& file) {
     GlobalMemory memory;

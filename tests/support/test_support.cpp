@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "foundation/error_collector.h"
+#include "raster/surface.h"
 
 namespace tilomat::testing {
 
@@ -70,6 +71,19 @@ std::vector<uint8_t> bytes_of(MemoryObject& memory) {
     std::vector<uint8_t> out(static_cast<size_t>(memory.size()));
     if (!out.empty()) memory.read(out.data(), 0, memory.size());
     return out;
+}
+
+std::vector<uint32_t> pixels_of(Surface& picture) {
+    const Size size = picture.get_size();
+    int32_t step = 0;
+    const uint8_t* top = picture.lock_pixels(nullptr, step);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = 0; y < size.height; ++y) {
+        const uint8_t* p = top + static_cast<ptrdiff_t>(y) * step;
+        for (int32_t x = 0; x < size.width; ++x, p += 3)
+            pixels.push_back(uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]);
+    }
+    return pixels;
 }
 
 void PrintTo(const Thrown& thrown, std::ostream* out) {

@@ -11,6 +11,10 @@
 #include "foundation/errors.h"
 #include "streams/global_memory.h"
 
+namespace tilomat {
+class Surface;
+}
+
 namespace tilomat::testing {
 
 // What a statement threw, in a form that compares and prints.
@@ -32,6 +36,9 @@ void PrintTo(const Thrown& thrown, std::ostream* out);
 void fill_memory(GlobalMemory& memory, const std::vector<uint8_t>& bytes);
 void fill_memory(GlobalMemory& memory, std::string_view bytes);
 std::vector<uint8_t> bytes_of(MemoryObject& memory);
+
+// A 24-bit picture's pixels as 0xRRGGBB, top row first.
+std::vector<uint32_t> pixels_of(Surface& picture);
 
 // The text as one word for the shell, in single quotes.
 std::string shell_quoted(const std::string& text);
