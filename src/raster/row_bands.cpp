@@ -99,8 +99,10 @@ class BandThreads {
     void serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            work_.wait(lock, [this] { return open_job() != nullptr; });
-            BandJob* job = open_job();
+            // A job's caller takes its bands without the lock, so a job found open may be closed
+            // by the next look: keep the job the wait found.
+            BandJob* job = nullptr;
+            work_.wait(lock, [&] { return (job = open_job()) != nullptr; });
             ++job->helpers;
             lock.unlock();
             job->take();

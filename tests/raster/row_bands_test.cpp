@@ -74,6 +74,44 @@ TEST(RunBands, AThrowingBandStopsTheRestAndItsExceptionReachesTheCaller) {
     EXPECT_EQ(times_run(8), std::vector<int32_t>(8, 1));
 }
 
+// Short jobs from several callers at once, some nested and some throwing, so that callers and
+// band threads keep racing for the last band of a job.
+TEST(RunBands, ManyShortJobsFromSeveralCallersRunEveryBandOnce) {
+    constexpr int32_t kCallers = 6;
+    constexpr int32_t kJobs = 10000;
+    std::atomic<int32_t> wrong{0};
+    std::vector<std::thread> callers;
+    for (int32_t c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            for (int32_t j = 0; j < kJobs; ++j) {
+                const int32_t count = 2 + (j + c) % 3;
+                const bool throws = j % 7 == 3;
+                std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(count));
+                try {
+                    run_bands(count, [&](int32_t b) {
+                        if (throws && b == count - 1) throw std::bad_alloc();
+                        int32_t inner = 1;
+                        if (j % 5 == 0) {
+                            std::atomic<int32_t> ran{0};
+                            run_bands(2, [&](int32_t) { ++ran; });
+                            inner = ran.load() == 2 ? 1 : 100;
+                        }
+                        runs[static_cast<size_t>(b)] += inner;
+                    });
+                    wrong += throws;
+                } catch (const std::bad_alloc&) {
+                    wrong += !throws;
+                }
+                for (const auto& r : runs)
+                    wrong += r.load() > 1 || (!throws && r.load() != 1);
+            }
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(InRowBands, CoversEveryRowOnceInTheBandsBandCountGives) {
     for (const auto& [rows, width] :
          {std::pair{10, 10}, std::pair{1000, 4000}, std::pair{33, 1 << 16}}) {
