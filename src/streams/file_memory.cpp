@@ -77,8 +77,9 @@ void FileMemory::open(const std::string& name, int32_t mode, uint32_t access, ui
     const char* const cannot_open = Text::ru("Не удалось создать/открыть файл:\n\n%s");
     const int fd = open_regular_file(name, open_flags(mode, access));
     if (fd < 0) throw_error_with_name(cannot_open, name, "FMEM");
-    const bool refused = (share == kShareNone && flock(fd, LOCK_EX | LOCK_NB) != 0) ||
-                         (mode == kCreateAlways && ftruncate(fd, 0) != 0);
+    const int lock = share == kShareNone ? LOCK_EX : LOCK_SH;
+    const bool refused =
+        flock(fd, lock | LOCK_NB) != 0 || (mode == kCreateAlways && ftruncate(fd, 0) != 0);
     if (refused) {
         ::close(fd);
         throw_error_with_name(cannot_open, name, "FMEM");
@@ -95,7 +96,7 @@ void FileMemory::close() {
     unmap();
     const int fd = fd_;
     fd_ = -1;
-    // Closing releases the exclusive lock with the descriptor.
+    // Closing releases the lock with the descriptor.
     if (::close(fd) != 0) throw_system_error();
 }
 

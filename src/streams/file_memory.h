@@ -14,6 +14,7 @@ constexpr uint32_t kSequentialScan = 0x08000000;
 constexpr uint32_t kRandomAccess = 0x10000000;
 constexpr uint32_t kArchive = 0x00000020;
 constexpr uint32_t kShareNone = 0;
+constexpr uint32_t kShareRead = 0x00000001;
 
 // Open modes.
 constexpr int32_t kOpenExisting = 0;
@@ -25,7 +26,9 @@ constexpr int32_t kOpenAlways = 2;
 // other program can change or cut the bytes handed out), read and write go through that memory
 // while it is there and through positioned I/O otherwise, resize sets the file's end. Only
 // regular files are opened. A file opened without sharing holds an exclusive lock on it, so it
-// cannot be opened again (by this process or another) until it is closed.
+// cannot be opened again (by this process or another) until it is closed. One opened sharing
+// reads holds a shared lock: others may read it the same way, but none may open it without
+// sharing (as replacing it does) until every reader has closed it.
 class FileMemory : public MemoryObject {
   public:
     FileMemory() = default;

@@ -1,11 +1,13 @@
 #include "streams/replace_file.h"
 
+#include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -17,7 +19,7 @@ namespace {
 
 const char* const kCannotOpen = Text::ru("Не удалось создать/открыть файл:\n\n%s");
 
-// mkstemp replaces the X's with letters and digits. The word before them keeps the name apart
+// The X's are replaced with letters and digits. The word before them keeps the name apart
 // from a user's own "tile.png.backup", which a resumed batch must not take for its leftover.
 constexpr std::string_view kTemporarySuffix = ".tmp-XXXXXX";
 constexpr size_t kTemporaryWord = kTemporarySuffix.size() - 6;
@@ -45,13 +47,17 @@ std::string link_target(const std::string& file_name) {
     throw_error_with_name(kCannotOpen, file_name, "FMEM");
 }
 
-// Fails with the open error when something holds the target without sharing or it cannot be
-// opened at all; a missing target is fine.
+// Fails with the open error, naming the target, when something holds the target open (a
+// source being read), it cannot be opened at all, or it is not ours to write: a read-only file
+// was made so to be kept, and a rename would replace it all the same. A missing target is fine.
 void check_replaceable(const std::string& target, const std::string& file_name) {
     if (access(target.c_str(), F_OK) != 0) return;
     try {
         FileMemory existing(target, kOpenExisting, kGenericRead, 0, kShareNone);
     } catch (const c_err_s&) {
+        throw_error_with_name(kCannotOpen, file_name, "FMEM");
+    }
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
         throw_error_with_name(kCannotOpen, file_name, "FMEM");
     }
 }
@@ -62,24 +68,48 @@ std::string_view temporary_stem(std::string_view name) {
     return name.substr(0, NAME_MAX - kTemporarySuffix.size());
 }
 
-// The permissions of the file replaced, or those a newly created file would get.
-mode_t permissions_for(const std::string& target) {
-    struct stat info {};
-    if (stat(target.c_str(), &info) == 0) return info.st_mode & 07777;
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+// Creates the file of a name template ending in six X's, replacing them with letters and digits
+// as mkstemp does. The file is made with 0666, so the kernel applies the umask (or the folder's
+// default ACL) as to any new file: asking for the umask would mean setting it, for every thread.
+int create_unique(std::string& name) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int kAttempts = 100;
+    const size_t first = name.size() - 6;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        uint8_t random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        for (size_t i = 0; i < sizeof random; ++i)
+            name[first + i] = kLetters[random[i] % kLetters.size()];
+        const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
-// An empty file with a fresh name in the target's folder, with the target's permissions. The
-// name is the target's own, cut so that it stays within the longest name a folder takes.
+// Gives the new file what the replaced one had: its owner and group where the process may (root
+// may give both, an owner only a group of its own), then its permissions, which a change of
+// owner may have cut.
+void take_over(int fd, const std::string& target) {
+    struct stat info {};
+    if (stat(target.c_str(), &info) != 0) return;
+    if (fchown(fd, info.st_uid, info.st_gid) != 0 &&
+        fchown(fd, static_cast<uid_t>(-1), info.st_gid) != 0) {
+        // Neither is ours to give: the file stays the process's own, as a new file would be.
+    }
+    fchmod(fd, info.st_mode & 07777);
+}
+
+// An empty file with a fresh name in the target's folder, with the target's owner and
+// permissions. The name is the target's own, cut so that it stays within the longest name a
+// folder takes.
 std::string make_temporary_beside(const std::string& target, const std::string& file_name) {
     const std::string folder = folder_of(target);
     std::string name = folder + std::string(temporary_stem(target.substr(folder.size()))) +
                        std::string(kTemporarySuffix);
-    const int fd = mkstemp(name.data());
+    const int fd = create_unique(name);
     if (fd < 0) throw_error_with_name(kCannotOpen, file_name, "FMEM");
-    fchmod(fd, permissions_for(target));
+    take_over(fd, target);
     close(fd);
     return name;
 }

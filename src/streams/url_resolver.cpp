@@ -106,8 +106,9 @@ UrlResolver::Node& UrlResolver::file_node(std::string_view name) {
     const uint32_t hint = sequential_ ? kSequentialScan : kRandomAccess;
     auto node = std::make_unique<Node>();
     node->name = name;
+    // Other readers (a second program on the same photo) are welcome; a writer is not.
     node->object =
-        std::make_unique<FileMemory>(node->name, kOpenExisting, kGenericRead, hint, kShareNone);
+        std::make_unique<FileMemory>(node->name, kOpenExisting, kGenericRead, hint, kShareRead);
     files_.push_back(std::move(node));
     return *files_.back();
 }

@@ -166,6 +166,41 @@ TEST(FileMemory, AFileOpenWithoutSharingCannotBeOpenedAgainNorCut) {
     EXPECT_EQ(after.size(), 8);
 }
 
+// Readers that share reading read side by side, in this process and in others, while nobody may
+// open the file without sharing (as a writer replacing it does).
+TEST(FileMemory, AFileOpenSharingReadsCanBeReadAgainButNotHeldAlone) {
+    TempDir dir;
+    const std::string path = dir.file("source.bmp");
+    write_file(path, "precious");
+    const auto refused = error("Не удалось создать/открыть файл:\n\n" + path, "FMEM");
+    {
+        FileMemory first(path, kOpenExisting, kGenericRead, kSequentialScan, kShareRead);
+        FileMemory second(path, kOpenExisting, kGenericRead, kRandomAccess, kShareRead);
+        EXPECT_EQ(testing::bytes_of(second).size(), 8u);
+        EXPECT_EQ(thrown_by([&] { FileMemory alone(path, kOpenExisting, kGenericRead, 0, 0); }),
+                  refused);
+        EXPECT_EQ(thrown_by([&] { FileMemory cut(path, kCreateAlways, kReadWrite, 0, 0); }),
+                  refused);
+        const pid_t child = fork();
+        if (child == 0) {
+            try {
+                FileMemory other(path, kOpenExisting, kGenericRead, 0, kShareRead);
+                _exit(other.size() == 8 ? 0 : 1);
+            } catch (const c_err_s&) {
+                _exit(2);
+            }
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    // A reader waits for nobody holding the file alone either.
+    FileMemory alone(path, kOpenExisting, kGenericRead, 0, kShareNone);
+    EXPECT_EQ(
+        thrown_by([&] { FileMemory reader(path, kOpenExisting, kGenericRead, 0, kShareRead); }),
+        refused);
+}
+
 // Only regular files are opened: anything else is refused at once, as a missing file is, without
 // waiting for a writer or reading a device.
 TEST(FileMemory, WhatIsNoRegularFileIsRefusedWithoutBlocking) {

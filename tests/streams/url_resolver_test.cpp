@@ -102,8 +102,8 @@ TEST_F(UrlResolverTest, ResourceNamesGiveResourcesOutsideTheTree) {
 
 TEST_F(UrlResolverTest, AFileIsOpenedOnceWhateverTheCaseOfItsLatinLetters) {
     auto first = resolver_.resolve(plain_);
-    // The file is held without sharing, so opening it a second time would fail: the node is
-    // found again, although no file of the upper-case name exists.
+    // The node is found again, although no file of the upper-case name exists; the file is held
+    // against anyone who would open it without sharing.
     auto second = resolver_.resolve(upper(plain_));
     EXPECT_EQ(resolver_.node_count(), 1);
     EXPECT_EQ(text_of(*second), "plain text");
