@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,9 @@ void startup_messages(QtMsgType type, const QMessageLogContext&, const QString& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A save beyond the file size limit then fails with its error, instead of killing the
+    // dialog and leaving the temporary file.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Answered before Qt looks for a display.
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("tilomat %s\n", tilomat::kVersion);

@@ -1,5 +1,6 @@
 // tilomat-cli: the dialog's tile maker without the dialog, for scripts and batches.
 
+#include <csignal>
 #include <iostream>
 
 #include "cli/batch.h"
@@ -51,5 +52,8 @@ int run(int argc, const char* const* argv) {
 }  // namespace tilomat
 
 int main(int argc, char** argv) {
+    // A write beyond the file size limit then fails like one on a full disk, so the temporary
+    // file goes and a batch loses that source only, instead of the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     return tilomat::run(argc, argv);
 }
