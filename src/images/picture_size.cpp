@@ -53,6 +53,29 @@ int64_t webp_pixels(const uint8_t* b, int32_t size) {
     return 0;
 }
 
+// A TIFF's first directory: 12-byte entries of tag, type, count and a value, in the file's byte
+// order; the width (256) and height (257) are SHORT (3) or LONG values held in the entry itself.
+int64_t tiff_pixels(const uint8_t* b, int32_t size) {
+    const bool big_endian = b[0] == 'M';
+    const auto load16 = [&](int64_t at) {
+        return big_endian ? static_cast<uint32_t>(b[at] << 8 | b[at + 1]) : load_le16(b + at);
+    };
+    const auto load32 = [&](int64_t at) {
+        return big_endian ? load_be32(b + at) : load_le32(b + at);
+    };
+    const int64_t directory = load32(4);
+    if (directory + 2 > size) return 0;
+    uint32_t sides[2] = {0, 0};
+    const int64_t end = std::min<int64_t>(directory + 2 + 12 * int64_t{load16(directory)}, size);
+    for (int64_t entry = directory + 2; entry + 12 <= end; entry += 12) {
+        const uint32_t tag = load16(entry), type = load16(entry + 2);
+        if ((tag == 256 || tag == 257) && (type == 3 || type == 4)) {
+            sides[tag - 256] = type == 3 ? load16(entry + 8) : load32(entry + 8);
+        }
+    }
+    return product(sides[0], sides[1]);
+}
+
 // The plain and raw PNM headers: the magic, then width and height as decimal text among blanks
 // and comments.
 int64_t pnm_pixels(const uint8_t* b, int32_t size) {
@@ -85,6 +108,8 @@ int64_t declared_pixels(AVCodecID format, const uint8_t* b, int32_t size) {
             return bmp_pixels(b, size);
         case AV_CODEC_ID_WEBP:
             return webp_pixels(b, size);
+        case AV_CODEC_ID_TIFF:
+            return size < 8 ? 0 : tiff_pixels(b, size);
         case AV_CODEC_ID_GIF:  // the logical screen, which the decoder gives as the frame
             return size < 10 ? 0 : product(load_le16(b + 6), load_le16(b + 8));
         case AV_CODEC_ID_TARGA:

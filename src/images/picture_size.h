@@ -6,8 +6,8 @@
 
 namespace tilomat {
 
-// The number of pixels a picture file's header claims, read at fixed places before any decoder
-// sees the file; 0 when the header does not say (or the format keeps it elsewhere).
+// The number of pixels a picture file's header claims, read before any decoder sees the file;
+// 0 when the header does not say (a JPEG's is read by its own decoder).
 int64_t declared_pixels(AVCodecID format, const uint8_t* bytes, int32_t size);
 
 // Refuses a picture of more than most_pixels pixels as too large rather than as damaged: beyond

@@ -217,6 +217,25 @@ TEST(StillImage, RefusesBrokenFilesAsBadFormat) {
     }
 }
 
+// A little-endian TIFF of a directory holding only the width (of the type given, SHORT 3 or
+// LONG 4) and the height (LONG).
+std::string tiff_of_size(uint32_t width, uint16_t width_type, uint32_t height) {
+    std::string tiff("II*\0\x08\0\0\0\x02\0", 10);
+    const auto put = [&](uint32_t value, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            tiff += static_cast<char>(value >> (8 * i));
+    };
+    for (const auto& [tag, type, value] :
+         {std::tuple{256u, uint32_t{width_type}, width}, std::tuple{257u, 4u, height}}) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        put(value, 4);
+    }
+    put(0, 4);  // no next directory
+    return tiff;
+}
+
 // The number of pixels a header claims is checked before any decoder takes buffers for them; a
 // picture beyond the limit is too large, not damaged, and says so as the tile's limits do: beyond
 // what 24-bit rows in memory can address, or beyond the memory the limit keeps for a picture.
@@ -251,6 +270,8 @@ TEST(StillImage, RefusesPicturesOfTooManyPixelsAsTooLarge) {
         {"BMP of 30000 x 30000", with_le16(bmp, 18, {30000, 0, 30000, 0}), over_2_gb},
         {"BMP of 12000 x -12000", with_le16(bmp, 18, {12000, 0, 53536, 0xFFFF}), no_memory},
         {"lossless WebP of 16384 x 16384", webp, no_memory},
+        {"TIFF of 30000 x 30000", tiff_of_size(30000, 3, 30000), over_2_gb},
+        {"TIFF of 12000 x 12000", tiff_of_size(12000, 4, 12000), no_memory},
         {"PPM of 30000 x 30000", "P6\n30000 # wide\n30000\n255\n" + std::string(64, 'x'),
          over_2_gb},
     };
