@@ -16,6 +16,7 @@ extern "C" {
 #define TILOMAT_JPEG_FUNCTIONS(X) \
     X(jpeg_CreateDecompress)      \
     X(jpeg_destroy_decompress)    \
+    X(jpeg_finish_decompress)     \
     X(jpeg_mem_src)               \
     X(jpeg_read_header)           \
     X(jpeg_read_scanlines)        \

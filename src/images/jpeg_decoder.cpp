@@ -6,6 +6,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/jpeg_library.h"
+#include "images/picture_size.h"
 #include "images/upright_rows.h"
 
 extern "C" {
@@ -44,6 +45,15 @@ struct JpegReader {
 
 void stay_quiet(j_common_ptr) {}
 
+// libjpeg warns, and goes on with made-up data, where the coded data ends too soon, holds a
+// marker or bytes out of place, or a code no table has: such a file is damaged, and giving up
+// at once spares decoding the rest of a picture that will be refused. Only the warnings about
+// header fields that change no pixel let the picture through. Nothing is printed.
+void refuse_damage(j_common_ptr info, int level) {
+    const int code = info->err->msg_code;
+    if (level < 0 && code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM) give_up(info);
+}
+
 void count_scans(j_common_ptr info) {
     if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMostScans) give_up(info);
 }
@@ -51,7 +61,8 @@ void count_scans(j_common_ptr info) {
 bool open(JpegReader& r, const uint8_t* bytes, int32_t size) {
     r.info.err = lj::jpeg_std_error(&r.errors);
     r.errors.error_exit = give_up;
-    r.errors.output_message = stay_quiet;  // warnings are not errors, and nothing is printed
+    r.errors.emit_message = refuse_damage;
+    r.errors.output_message = stay_quiet;
     r.progress.progress_monitor = count_scans;
     r.info.client_data = &r;
     if (setjmp(r.failed) != 0) return false;
@@ -68,7 +79,8 @@ bool start(JpegReader& r) {
     return lj::jpeg_start_decompress(&r.info) == TRUE;
 }
 
-// Reads the scanlines, each into row(v), then hands it to done(row, v).
+// Reads the scanlines, each into row(v), then hands it to done(row, v), and then the rest of the
+// file up to its end marker, so that a file cut short after its last row is seen as well.
 template <typename Row, typename Done>
 bool read_rows(JpegReader& r, Row&& row, Done&& done) {
     if (setjmp(r.failed) != 0) return false;
@@ -78,7 +90,7 @@ bool read_rows(JpegReader& r, Row&& row, Done&& done) {
         if (lj::jpeg_read_scanlines(&r.info, rows, 1) != 1) return false;
         done(rows[0], v);
     }
-    return true;
+    return lj::jpeg_finish_decompress(&r.info) == TRUE;
 }
 
 long orientation_value(const jpeg_decompress_struct& info) {
@@ -115,7 +127,7 @@ void decode_jpeg(const uint8_t* bytes, int32_t size, int64_t most_pixels, Memory
     if (!open(r, bytes, size)) refuse(r);
     const auto width = static_cast<int32_t>(r.info.image_width);
     const auto height = static_cast<int32_t>(r.info.image_height);
-    if (int64_t{width} * height > most_pixels) refuse(r);
+    require_pixels_within(int64_t{width} * height, most_pixels);
     const bool cmyk = r.info.jpeg_color_space == JCS_CMYK || r.info.jpeg_color_space == JCS_YCCK;
     r.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     const Orientation turn = Orientation::of_exif(orientation_value(r.info));
@@ -138,7 +150,9 @@ void decode_jpeg(const uint8_t* bytes, int32_t size, int64_t most_pixels, Memory
             if (cmyk) cmyk_to_bgr(row, width);
             placement.place(row, v);
         });
-    clear_row_padding(target, top, row_step);
+    // A refused picture's rows are left as they are: touching them all would only cost the time
+    // of a picture that will never be shown.
+    if (read) clear_row_padding(target, top, row_step);
     target.unlock_pixels({0, 0, -1, -1});
     if (!read) refuse(r);
 }

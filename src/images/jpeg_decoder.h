@@ -9,10 +9,10 @@ namespace tilomat {
 // Decodes a JPEG file through libjpeg-turbo, with its default (fancy) upsampling and accurate
 // integer transform, into the target's 24-bit rows: straight into them for an upright picture,
 // turned by the EXIF orientation otherwise. CMYK pictures become colour with the plain product
-// (R = C·K / 255 ..., as Adobe's inverted CMYK is stored). Damage that libjpeg only warns about
-// (a file cut short, stray bytes) gives the picture as far as it goes, as other viewers show it.
-// A file libjpeg refuses, or one of more than most_pixels pixels, raises "Неверный формат",
-// tag "IMG".
+// (R = C·K / 255 ..., as Adobe's inverted CMYK is stored). A file libjpeg refuses, and one it
+// only warns about because its data are damaged or cut short, raises "Неверный формат", tag
+// "IMG": nothing is made up for the missing part. One of more than most_pixels pixels is refused
+// as too large (require_pixels_within).
 void decode_jpeg(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target);
 
 }  // namespace tilomat

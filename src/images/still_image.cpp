@@ -8,7 +8,9 @@
 
 #include "foundation/errors.h"
 #include "foundation/ffmpeg.h"
+#include "images/cut_short.h"
 #include "images/jpeg_decoder.h"
+#include "images/picture_size.h"
 #include "images/upright_rows.h"
 #include "raster/pixel_format.h"
 #include "streams/little_endian.h"
@@ -256,6 +258,8 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
         try {
             const AVCodecID id = codec_of(bytes, size);
             if (id == AV_CODEC_ID_NONE) bad_picture();
+            require_pixels_within(declared_pixels(id, bytes, size), most_pixels);
+            if (is_cut_short(id, bytes, size)) bad_picture();
             if (id == AV_CODEC_ID_MJPEG) {
                 decode_jpeg(bytes, size, most_pixels, *this);
             } else {

@@ -19,8 +19,9 @@ class StillImage : public MemorySurface {
     // 100-megapixel photo while keeping the decoder's own buffers within reach.
     static constexpr int64_t kMostPixels = int64_t{1} << 27;
 
-    // Decodes the data; a picture that cannot be read, or has more pixels than most_pixels,
-    // raises "Неверный формат", tag "IMG".
+    // Decodes the data. A picture that cannot be read, or that is damaged or cut short, raises
+    // "Неверный формат", tag "IMG"; nothing is made up for a missing part. One whose header
+    // claims more pixels than most_pixels is refused as too large (require_pixels_within).
     explicit StillImage(MemoryObject& data, int64_t most_pixels = kMostPixels);
 };
 

@@ -15,6 +15,7 @@
 #include "cli_support.h"
 #include "json_line.h"
 #include "support/bmp_bytes.h"
+#include "support/picture_files.h"
 
 namespace tilomat {
 namespace {
@@ -174,6 +175,46 @@ TEST(TilomatCliBatch, WalksFoldersMirrorsThemAndSkipsWhatIsNotAPicture) {
     EXPECT_EQ(second.size(), 8u);
     EXPECT_EQ(tiles_with(second, tiles, "skipped").size(), 5u);  // up to date
     EXPECT_EQ(files_below(tiles), made);
+}
+
+// A damaged photo fails its source with the reason, in the report and in the exit status, and
+// leaves no tile; so does one too large to make a tile of. The batch goes on with the others.
+TEST(TilomatCliBatch, DamagedAndOversizedPhotosFailAndMakeNoTile) {
+    TempDir dir;
+    const std::string photos = dir.file("photos"), tiles = dir.file("tiles");
+    fs::create_directories(photos);
+    const std::string jpeg = testing::photo("mjpeg");
+    write_file(photos + "/whole.jpg", jpeg);
+    write_file(photos + "/cut.jpg", jpeg.substr(0, jpeg.size() / 3));
+    write_file(photos + "/claims_more.jpg", testing::with_jpeg_size(jpeg, 11585, 11585));
+    write_file(photos + "/huge.ppm", "P6\n30000 30000\n255\n" + std::string(300, 'x'));
+    const std::string bad_format = "Ошибка (IMG): Неверный формат";
+    const std::map<std::string, std::string> errors = {
+        {"whole.jpg", ""},
+        {"cut.jpg", bad_format},
+        {"claims_more.jpg", bad_format},
+        {"huge.ppm", "Ошибка (TILE): Слишком большая плитка: изображение больше 2 ГБ"}};
+    const CliRun run =
+        run_cli(dir, "--overlap-x 12 --recursive --report " + shell_quoted(dir.file("r.jsonl")) +
+                         " --output-dir " + shell_quoted(tiles) + " " + shell_quoted(photos));
+    EXPECT_EQ(run.status, 1) << run.err;
+    const auto lines = report_lines(dir.file("r.jsonl"));
+    ASSERT_EQ(lines.size(), errors.size());
+    for (const JsonObject& line : lines) {
+        const std::string name = fs::path(line.at("source").value()).filename();
+        ASSERT_TRUE(errors.contains(name)) << name;
+        const std::string& error = errors.at(name);
+        EXPECT_EQ(line.at("status"), error.empty() ? "made" : "failed") << name;
+        EXPECT_EQ(line.contains("error") ? line.at("error").value() : "", error) << name;
+    }
+    EXPECT_EQ(files_below(tiles).size(), 1u);
+    EXPECT_TRUE(fs::exists(tiles + "/whole.bmp"));
+
+    const CliRun single =
+        run_cli(dir, shell_quoted(photos + "/cut.jpg") + " " + shell_quoted(dir.file("cut.bmp")));
+    EXPECT_EQ(single.status, 1);
+    EXPECT_EQ(single.err, bad_format + "\n");
+    EXPECT_FALSE(fs::exists(dir.file("cut.bmp")));
 }
 
 // Four processes, each given one shard, make together exactly the tiles of the whole batch,

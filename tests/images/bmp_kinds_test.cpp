@@ -135,6 +135,30 @@ std::string bmp_of(const Kind& k) {
     return file + info + rows;
 }
 
+// The kinds BmpImage leaves to the picture decoders.
+const Kind kKinds[] = {
+    {.what = "1-bit palette", .bits = 1},
+    {.what = "4-bit palette", .bits = 4},
+    {.what = "8-bit palette"},
+    {.what = "8-bit run lengths", .compression = 1},
+    {.what = "4-bit run lengths", .bits = 4, .compression = 2},
+    {.what = "8-bit top-down", .top_down = true},
+    {.what = "24-bit top-down", .bits = 24, .top_down = true},
+    {.what = "OS/2 8-bit", .info_size = 12},
+    {.what = "OS/2 24-bit", .info_size = 12, .bits = 24},
+    {.what = "version 4 header, 8-bit", .info_size = 108},
+    {.what = "version 5 header, 8-bit", .info_size = 124},
+    {.what = "32-bit", .bits = 32},
+    {.what = "32-bit bit fields",
+     .bits = 32,
+     .compression = 3,
+     .masks = {0xFF0000, 0xFF00, 0xFF, 0}},
+    {.what = "16-bit 4-4-4 bit fields",
+     .bits = 16,
+     .compression = 3,
+     .masks = {0x0F00, 0x00F0, 0x000F, 0}},
+};
+
 class BmpKinds : public ::testing::Test {
   protected:
     BmpKinds() { resolver.init(false); }
@@ -150,29 +174,7 @@ class BmpKinds : public ::testing::Test {
 };
 
 TEST_F(BmpKinds, KindsBmpImageLeavesShowTheirPicture) {
-    const Kind kinds[] = {
-        {.what = "1-bit palette", .bits = 1},
-        {.what = "4-bit palette", .bits = 4},
-        {.what = "8-bit palette"},
-        {.what = "8-bit run lengths", .compression = 1},
-        {.what = "4-bit run lengths", .bits = 4, .compression = 2},
-        {.what = "8-bit top-down", .top_down = true},
-        {.what = "24-bit top-down", .bits = 24, .top_down = true},
-        {.what = "OS/2 8-bit", .info_size = 12},
-        {.what = "OS/2 24-bit", .info_size = 12, .bits = 24},
-        {.what = "version 4 header, 8-bit", .info_size = 108},
-        {.what = "version 5 header, 8-bit", .info_size = 124},
-        {.what = "32-bit", .bits = 32},
-        {.what = "32-bit bit fields",
-         .bits = 32,
-         .compression = 3,
-         .masks = {0xFF0000, 0xFF00, 0xFF, 0}},
-        {.what = "16-bit 4-4-4 bit fields",
-         .bits = 16,
-         .compression = 3,
-         .masks = {0x0F00, 0x00F0, 0x000F, 0}},
-    };
-    for (const Kind& k : kinds) {
+    for (const Kind& k : kKinds) {
         std::vector<uint32_t> shown = shown_picture(k.bits);
         if (k.compression == 3 && k.bits == 16) {  // 4 bits per channel, widened as n * 16
             for (uint32_t& pixel : shown)
@@ -184,6 +186,36 @@ TEST_F(BmpKinds, KindsBmpImageLeavesShowTheirPicture) {
         ASSERT_NE(dynamic_cast<StillImage*>(loaded.image.get()), nullptr) << k.what;
         EXPECT_EQ(loaded.image->get_size(), (Size{kWidth, kHeight})) << k.what;
         EXPECT_EQ(pixels_of(*loaded.image), shown) << k.what;
+    }
+}
+
+// A file one byte short of its pixels is damaged, whatever its kind: refused, never shown with
+// a pixel made up or with its rows read out of step. (Run-length files end with an end-of-line
+// and an end-of-picture code behind their last pixel.)
+TEST_F(BmpKinds, KindsCutShortOfTheirPixelsAreRefused) {
+    std::vector<std::pair<std::string, std::string>> cuts;
+    for (const Kind& k : kKinds) {
+        const std::string whole = bmp_of(k);
+        const bool runs = k.compression == 1 || k.compression == 2;
+        cuts.emplace_back(k.what, whole.substr(0, whole.size() - (runs ? 5 : 1)));
+    }
+    // The kinds read in place, with rows of 15 and 6 bytes padded to 16 and 8.
+    for (const testing::BmpSpec& spec : {testing::BmpSpec{.width = 5, .height = 3},
+                                         testing::BmpSpec{.width = 3, .height = 2, .bits = 16}}) {
+        const std::string whole = testing::bmp_bytes(spec);
+        cuts.emplace_back(std::to_string(spec.bits) + "-bit in place",
+                          whole.substr(0, whole.size() - 1));
+    }
+    const std::string path = dir.file("picture.bmp");
+    for (const auto& [what, cut] : cuts) {
+        EXPECT_EQ(testing::thrown_by([&] { load(cut); }),
+                  testing::error("Не удалось установить тип файла:\n\n" + path, "IMGLD"))
+            << what;
+        GlobalMemory memory;
+        testing::fill_memory(memory, cut);
+        EXPECT_EQ(testing::thrown_by([&] { StillImage image(memory); }),
+                  testing::error("Неверный формат", "IMG"))
+            << what;
     }
 }
 

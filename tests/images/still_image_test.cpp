@@ -17,8 +17,8 @@ namespace {
 
 using testing::error;
 using testing::picture_file;
-using testing::pixels_of;
 using testing::PictureSpec;
+using testing::pixels_of;
 using testing::thrown_by;
 
 std::unique_ptr<StillImage> decoded(const std::string& file) {
@@ -203,14 +203,9 @@ TEST(StillImage, RefusesPngFilesWhoseChecksumsDoNotMatch) {
     EXPECT_EQ(decoded_pixels(with_png_size(png, 3, 2)), kSixColours);
 }
 
-TEST(StillImage, RefusesAbsurdSizesAndBrokenFilesAsBadFormat) {
+TEST(StillImage, RefusesBrokenFilesAsBadFormat) {
     const std::string png = picture_file("png", rgb_picture(kSixColours, 3));
-    std::string tga = picture_file("targa", rgb_picture(kSixColours, 3));
-    tga.replace(12, 4, "\xFF\xFF\xFF\xFF");
     const std::string files[] = {
-        with_png_size(png, 0x10000, 0x10000),  // four billion pixels
-        with_png_size(png, 12000, 12000),      // just over the limit
-        tga,
         png.substr(0, 40),
         "\xFF\xD8\xFF" + std::string(100, '\0'),
         "P6\n-3 2\n255\n",
@@ -220,6 +215,68 @@ TEST(StillImage, RefusesAbsurdSizesAndBrokenFilesAsBadFormat) {
                                      static_cast<int32_t>(file.size())));
         EXPECT_EQ(thrown_by([&] { decoded(file); }), error("Неверный формат", "IMG"));
     }
+}
+
+// A little-endian TIFF of a directory holding only the width (of the type given, SHORT 3 or
+// LONG 4) and the height (LONG).
+std::string tiff_of_size(uint32_t width, uint16_t width_type, uint32_t height) {
+    std::string tiff("II*\0\x08\0\0\0\x02\0", 10);
+    const auto put = [&](uint32_t value, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i)
+            tiff += static_cast<char>(value >> (8 * i));
+    };
+    for (const auto& [tag, type, value] :
+         {std::tuple{256u, uint32_t{width_type}, width}, std::tuple{257u, 4u, height}}) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        put(value, 4);
+    }
+    put(0, 4);  // no next directory
+    return tiff;
+}
+
+// The number of pixels a header claims is checked before any decoder takes buffers for them; a
+// picture beyond the limit is too large, not damaged, and says so as the tile's limits do: beyond
+// what 24-bit rows in memory can address, or beyond the memory the limit keeps for a picture.
+TEST(StillImage, RefusesPicturesOfTooManyPixelsAsTooLarge) {
+    const testing::Thrown over_2_gb =
+        error("Слишком большая плитка: изображение больше 2 ГБ", "TILE");
+    const testing::Thrown no_memory =
+        error("Недостаточно памяти для плитки такого размера", "TILE");
+    const std::string png = picture_file("png", rgb_picture(kSixColours, 3));
+    const std::string jpeg = picture_file("mjpeg", rgb_picture(kSixColours, 3));
+    const auto with_le16 = [](std::string file, size_t at, std::initializer_list<uint16_t> values) {
+        for (uint16_t value : values) {
+            file[at++] = static_cast<char>(value);
+            file[at++] = static_cast<char>(value >> 8);
+        }
+        return file;
+    };
+    const std::string gif = picture_file("gif", rgb_picture(kSixColours, 3));
+    const std::string tga = picture_file("targa", rgb_picture(kSixColours, 3));
+    const std::string bmp = picture_file("bmp", rgb_picture(kSixColours, 3));
+    std::string webp = picture_file("libwebp", rgb_picture(kSixColours, 3), "lossless=1");
+    webp.replace(21, 4, "\xFF\xFF\xFF\x0F");  // 16384 x 16384
+    const std::tuple<const char*, std::string, testing::Thrown> cases[] = {
+        {"PNG of four billion pixels", with_png_size(png, 0x10000, 0x10000), over_2_gb},
+        {"PNG of 30000 x 30000", with_png_size(png, 30000, 30000), over_2_gb},
+        {"PNG just over the limit", with_png_size(png, 12000, 12000), no_memory},
+        {"JPEG of 65000 x 65000", testing::with_jpeg_size(jpeg, 65000, 65000), over_2_gb},
+        {"JPEG just over the limit", testing::with_jpeg_size(jpeg, 12000, 12000), no_memory},
+        {"GIF of 65535 x 65535", with_le16(gif, 6, {0xFFFF, 0xFFFF}), over_2_gb},
+        {"TGA of 65535 x 65535", with_le16(tga, 12, {0xFFFF, 0xFFFF}), over_2_gb},
+        {"TGA of 12000 x 12000", with_le16(tga, 12, {12000, 12000}), no_memory},
+        {"BMP of 30000 x 30000", with_le16(bmp, 18, {30000, 0, 30000, 0}), over_2_gb},
+        {"BMP of 12000 x -12000", with_le16(bmp, 18, {12000, 0, 53536, 0xFFFF}), no_memory},
+        {"lossless WebP of 16384 x 16384", webp, no_memory},
+        {"TIFF of 30000 x 30000", tiff_of_size(30000, 3, 30000), over_2_gb},
+        {"TIFF of 12000 x 12000", tiff_of_size(12000, 4, 12000), no_memory},
+        {"PPM of 30000 x 30000", "P6\n30000 # wide\n30000\n255\n" + std::string(64, 'x'),
+         over_2_gb},
+    };
+    for (const auto& [what, file, refusal] : cases)
+        EXPECT_EQ(thrown_by([&] { decoded(file); }), refusal) << what;
 }
 
 TEST(IsStillPicture, KnowsTheFilesByTheirFirstBytes) {

@@ -115,4 +115,13 @@ std::string with_exif_orientation(const std::string& jpeg, int orientation) {
     return jpeg.substr(0, 2) + exif + jpeg.substr(2);
 }
 
+std::string with_jpeg_size(std::string jpeg, uint16_t width, uint16_t height) {
+    const size_t frame = jpeg.find("\xFF\xC0");
+    if (frame == std::string::npos) throw std::runtime_error("no baseline frame header");
+    const uint16_t fields[2] = {height, width};
+    for (size_t i = 0; i < 4; ++i)
+        jpeg[frame + 5 + i] = static_cast<char>(fields[i / 2] >> (i % 2 == 0 ? 8 : 0));
+    return jpeg;
+}
+
 }  // namespace tilomat::testing

@@ -25,4 +25,7 @@ std::string picture_file(const std::string& encoder, const PictureSpec& picture,
 // The EXIF orientation (1 to 8) written into a JPEG file behind its start marker.
 std::string with_exif_orientation(const std::string& jpeg, int orientation);
 
+// The JPEG with other width and height fields in its frame header; its data are unchanged.
+std::string with_jpeg_size(std::string jpeg, uint16_t width, uint16_t height);
+
 }  // namespace tilomat::testing
