@@ -333,5 +333,133 @@ Texture cut</translation>
         <source>12,5 %</source>
         <translation>12.5 %</translation>
     </message>
+    <message>
+        <source>пропущен 1 файл, который не является изображением</source>
+        <translation>skipped 1 file that is not a picture</translation>
+    </message>
+    <message>
+        <source>пропущено файлов, которые не являются изображениями: %s</source>
+        <translation>skipped %s files that are not pictures</translation>
+    </message>
+    <message>
+        <source>пропущена 1 висячая ссылка</source>
+        <translation>skipped 1 dangling link</translation>
+    </message>
+    <message>
+        <source>пропущено висячих ссылок: %s</source>
+        <translation>skipped %s dangling links</translation>
+    </message>
+    <message>
+        <source>остановлено: обработано источников: %s из %s</source>
+        <translation>stopped: %s of %s sources done</translation>
+    </message>
+    <message>
+        <source>отчёт не удалось записать целиком: %s</source>
+        <translation>the report could not be written whole: %s</translation>
+    </message>
+    <message>
+        <source>%s/%s плиток</source>
+        <translation>%s/%s tiles</translation>
+    </message>
+    <message>
+        <source>под именем плитки %s лежит не файл</source>
+        <translation>something that is not a file has the tile&apos;s name %s</translation>
+    </message>
+    <message>
+        <source>под именем плитки %s лежит файл, который не является плиткой</source>
+        <translation>a file that is not a tile has the tile&apos;s name %s</translation>
+    </message>
+    <message>
+        <source>у плитки источника %s уже есть имя %s</source>
+        <translation>the tile of %s has the name %s already</translation>
+    </message>
+    <message>
+        <source>--shard принимает K/N, два целых числа, 0 &lt;= K &lt; N, например 0/4</source>
+        <translation>--shard takes K/N, two whole numbers with 0 &lt;= K &lt; N, such as 0/4</translation>
+    </message>
+    <message>
+        <source>--shard K/N: N должно быть больше 0</source>
+        <translation>--shard K/N needs N above 0</translation>
+    </message>
+    <message>
+        <source>--shard %s: K должно быть меньше N (части из %s: от 0/%s до %s/%s)</source>
+        <translation>--shard %s: K must be below N (the shards of %s are 0/%s to %s/%s)</translation>
+    </message>
+    <message>
+        <source>--blend: linear или cut</source>
+        <translation>--blend is linear or cut</translation>
+    </message>
+    <message>
+        <source>--equalize-radius: целое число пикселей больше 0</source>
+        <translation>--equalize-radius is a whole number of pixels above 0</translation>
+    </message>
+    <message>
+        <source>--jobs: целое число больше 0</source>
+        <translation>--jobs is a whole number above 0</translation>
+    </message>
+    <message>
+        <source>неизвестный параметр %s</source>
+        <translation>unknown option %s</translation>
+    </message>
+    <message>
+        <source>%s не принимает значения</source>
+        <translation>%s takes no value</translation>
+    </message>
+    <message>
+        <source>параметру %s нужно значение</source>
+        <translation>option %s needs a value</translation>
+    </message>
+    <message>
+        <source>--equalize-radius задаётся вместе с --equalize</source>
+        <translation>--equalize-radius goes with --equalize</translation>
+    </message>
+    <message>
+        <source>--width и --height задаются вместе</source>
+        <translation>--width and --height go together</translation>
+    </message>
+    <message>
+        <source>--format: bmp или png</source>
+        <translation>--format is bmp or png</translation>
+    </message>
+    <message>
+        <source>укажите хотя бы один SOURCE</source>
+        <translation>give at least one SOURCE</translation>
+    </message>
+    <message>
+        <source>%s задаётся вместе с --output-dir</source>
+        <translation>%s goes with --output-dir</translation>
+    </message>
+    <message>
+        <source>укажите SOURCE и имя файла OUTPUT</source>
+        <translation>give a SOURCE and an OUTPUT file name</translation>
+    </message>
+    <message>
+        <source>--report %s: файл лежит в папке источников %s</source>
+        <translation>--report %s lies in %s, a folder walked for sources</translation>
+    </message>
+    <message>
+        <source>--report %s: это один из источников</source>
+        <translation>--report %s is one of the sources</translation>
+    </message>
+    <message>
+        <source>--report %s: файл уже есть, и это не отчёт tilomat-cli</source>
+        <translation>--report %s: the file is there already and is not a report of tilomat-cli</translation>
+    </message>
+    <message>
+        <source>ширина: должна быть целым числом больше 0</source>
+        <translation>width: must be a whole number above 0</translation>
+    </message>
+    <message>
+        <source>высота: должна быть целым числом больше 0</source>
+        <translation>height: must be a whole number above 0</translation>
+    </message>
+    <message>
+        <source>горизонтальное перекрытие: должно быть целым числом больше 0 и меньше ширины</source>
+        <translation>horizontal overlap: must be a whole number above 0 and below the width</translation>
+    </message>
+    <message>
+        <source>вертикальное перекрытие: должно быть целым числом больше 0 и меньше высоты</source>
+        <translation>vertical overlap: must be a whole number above 0 and below the height</translation>
+    </message>
 </context>
 </TS>

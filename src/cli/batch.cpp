@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "cli/batch_log.h"
+#include "cli/batch_names.h"
 #include "cli/batch_resume.h"
 #include "cli/batch_sources.h"
+#include "cli/filled_text.h"
+#include "cli/shown_name.h"
 #include "cli/stop_signals.h"
 #include "cli/tile_job.h"
 #include "foundation/error_collector.h"
@@ -44,11 +47,16 @@ class BatchReport {
         if (attempt.status == BatchStatus::Failed) {
             any_failed_ = true;
             if (on_terminal_) std::cout << "\r\033[K" << std::flush;
-            for (const std::string& line : attempt.errors)
-                std::cerr << item.source << ": " << line << '\n';
+            for (const std::string& line : attempt.errors) {
+                std::cerr << shown_text(item.source + ": " + line,
+                                        {item.source, item.output,
+                                         file_of_source(item.source, item.walked)})
+                          << '\n';
+            }
             std::cerr << std::flush;
         }
         if (attempt.status == BatchStatus::NotAPicture) ++not_pictures_;
+        if (attempt.status == BatchStatus::DanglingLink) ++dangling_;
         log_.write(batch_log_line(item.source, item.output, attempt.status, error, milliseconds));
         ++done_;
         show_progress();
@@ -57,26 +65,41 @@ class BatchReport {
     // Ends the progress line and tells what was skipped, stopped or not logged; the exit status.
     int close(bool stopped, const CliOptions& o) {
         if (on_terminal_) std::cout << '\n';
-        if (not_pictures_ == 1) std::cout << "skipped 1 file that is not a picture\n";
-        if (not_pictures_ > 1)
-            std::cout << "skipped " << not_pictures_ << " files that are not pictures\n";
+        print_count(not_pictures_, Text::ru("пропущен 1 файл, который не является изображением"),
+                    Text::ru("пропущено файлов, которые не являются изображениями: %s"));
+        print_count(dangling_, Text::ru("пропущена 1 висячая ссылка"),
+                    Text::ru("пропущено висячих ссылок: %s"));
         if (stopped) {
-            std::cerr << "tilomat-cli: stopped: " << done_ << " of " << total_ << " sources done\n";
+            std::cerr << "tilomat-cli: "
+                      << filled_text(Text::ru("остановлено: обработано источников: %s из %s"),
+                                     {std::to_string(done_), std::to_string(total_)})
+                      << '\n';
         }
         if (log_.failed()) {
-            std::cerr << "tilomat-cli: the report could not be written whole: " << *o.report
+            std::cerr << "tilomat-cli: "
+                      << filled_text(Text::ru("отчёт не удалось записать целиком: %s"),
+                                     {shown_name(*o.report)})
                       << '\n';
         }
         return any_failed_ || stopped || log_.failed() ? 1 : 0;
     }
 
   private:
+    static void print_count(size_t count, const char* one, const char* many) {
+        if (count == 1) std::cout << Text::tr(one) << '\n';
+        if (count > 1) std::cout << filled_text(many, {std::to_string(count)}) << '\n';
+    }
+
     void show_progress() {
-        if (on_terminal_) std::cout << '\r' << done_ << '/' << total_ << " tiles" << std::flush;
+        if (!on_terminal_) return;
+        std::cout << '\r'
+                  << filled_text(Text::ru("%s/%s плиток"),
+                                 {std::to_string(done_), std::to_string(total_)})
+                  << std::flush;
     }
 
     std::mutex mutex_;
-    size_t total_, done_ = 0, not_pictures_ = 0;
+    size_t total_, done_ = 0, not_pictures_ = 0, dangling_ = 0;
     bool on_terminal_;
     BatchLog& log_;
     bool any_failed_ = false;
@@ -91,8 +114,11 @@ bool is_not_a_picture(const std::string& caption, const std::string& text) {
 
 Attempt attempt(const CliOptions& o, const BatchItem& item) {
     if (!item.failure.empty()) return {BatchStatus::Failed, {item.failure}};
-    if (o.skip_existing && tile_up_to_date(item.source, item.output)) {
-        return {BatchStatus::UpToDate, {}};
+    if (item.dangling) return {BatchStatus::DanglingLink, {}};
+    if (o.skip_existing) {
+        const ExistingTile existing = existing_tile(item.source, item.walked, item.output);
+        if (!existing.refusal.empty()) return {BatchStatus::Failed, {existing.refusal}};
+        if (existing.up_to_date) return {BatchStatus::UpToDate, {}};
     }
     // A walked file's tile goes into the folder that mirrors the file's.
     std::error_code failed_folder;
@@ -100,7 +126,7 @@ Attempt attempt(const CliOptions& o, const BatchItem& item) {
                                         failed_folder);
     ErrorCollector own;
     ThreadCollector scope(own);
-    const auto outcome = make_tile(o, item.source, item.output);
+    const auto outcome = make_tile(o, item.source, item.output, item.walked);
     if (outcome) {
         return outcome->made ? Attempt{} : Attempt{BatchStatus::Failed, {outcome->text}};
     }
@@ -110,7 +136,8 @@ Attempt attempt(const CliOptions& o, const BatchItem& item) {
         not_a_picture = is_not_a_picture(caption, text);
         failed.errors.push_back(caption + ": " + text);
     });
-    if (item.walked && not_a_picture && failed.errors.size() == 1) {
+    if (item.walked && not_a_picture && failed.errors.size() == 1 &&
+        !names_a_picture(item.source)) {
         return {BatchStatus::NotAPicture, {}};
     }
     return failed;

@@ -77,7 +77,8 @@ std::string json_string(std::string_view text) {
 
 std::string batch_log_line(const std::string& source, const std::string& output, BatchStatus status,
                            const std::string& error, int64_t milliseconds) {
-    const bool no_tile = output.empty() || status == BatchStatus::NotAPicture;
+    const bool no_tile =
+        output.empty() || status == BatchStatus::NotAPicture || status == BatchStatus::DanglingLink;
     std::string line = "{\"source\": " + json_string(source) +
                        ", \"output\": " + (no_tile ? "null" : json_string(output));
     switch (status) {
@@ -89,6 +90,9 @@ std::string batch_log_line(const std::string& source, const std::string& output,
             break;
         case BatchStatus::NotAPicture:
             line += ", \"status\": \"skipped\", \"reason\": \"not a picture\"";
+            break;
+        case BatchStatus::DanglingLink:
+            line += ", \"status\": \"skipped\", \"reason\": \"dangling link\"";
             break;
         case BatchStatus::Failed:
             line += ", \"status\": \"failed\", \"error\": " + json_string(error);

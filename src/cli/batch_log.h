@@ -13,7 +13,7 @@ namespace tilomat {
 std::string json_string(std::string_view text);
 
 // What became of one source of a batch.
-enum class BatchStatus { Made, UpToDate, NotAPicture, Failed };
+enum class BatchStatus { Made, UpToDate, NotAPicture, DanglingLink, Failed };
 
 // The JSON object of one source, on one line: source, output (null when there is no tile),
 // status ("made", "skipped" or "failed"), why it was skipped or the error, milliseconds.

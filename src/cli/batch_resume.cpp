@@ -1,10 +1,14 @@
 #include "cli/batch_resume.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
 
+#include "cli/batch_names.h"
+#include "cli/filled_text.h"
+#include "foundation/translation.h"
 #include "streams/replace_file.h"
 #include "streams/source_name.h"
 
@@ -12,15 +16,35 @@ namespace tilomat {
 
 namespace fs = std::filesystem;
 
-bool tile_up_to_date(const std::string& source, const std::string& tile) {
-    // A path into a container is read from the file its first component names.
-    const std::string file =
-        resource_name(source) ? "/proc/self/exe" : source.substr(0, source.find("\\\\"));
+namespace {
+
+// Whether the file begins as a tile of its name's format does.
+bool begins_as_tile(const std::string& tile) {
+    static const std::string_view png("\x89PNG\r\n\x1a\n", 8), bmp("BM");
+    const std::string_view head = has_extension(tile, ".png") ? png : bmp;
+    std::string bytes(head.size(), '\0');
+    std::ifstream file(tile, std::ios::binary);
+    return file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) && bytes == head;
+}
+
+}  // namespace
+
+ExistingTile existing_tile(const std::string& source, bool literal, const std::string& tile) {
     std::error_code unknown;
-    const auto source_time = fs::last_write_time(file, unknown);
-    if (unknown) return false;
+    const fs::file_status status = fs::status(tile, unknown);
+    if (!fs::exists(status)) return {};
+    if (!fs::is_regular_file(status)) {
+        return {false, filled_text(Text::ru("под именем плитки %s лежит не файл"), {tile})};
+    }
+    if (!begins_as_tile(tile)) {
+        return {false, filled_text(
+                           Text::ru("под именем плитки %s лежит файл, который не является плиткой"),
+                           {tile})};
+    }
+    const auto source_time = fs::last_write_time(file_of_source(source, literal), unknown);
+    if (unknown) return {};
     const auto tile_time = fs::last_write_time(tile, unknown);
-    return !unknown && tile_time >= source_time;
+    return {!unknown && tile_time >= source_time, {}};
 }
 
 void remove_leftovers(const std::vector<std::string>& tiles) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/batch_names.h"
+#include "cli/filled_text.h"
 #include "foundation/errors.h"
 
 namespace tilomat {
@@ -20,10 +21,15 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder + (has_slash ? "" : "/") + name;
 }
 
-// The regular files below the folder (and links to them), as paths relative to it; subfolders
-// that cannot be read go to unreadable. Links to folders are not followed, so a walk ends.
-void walk(const fs::path& folder, const fs::path& below, const fs::path& output_dir,
-          std::vector<std::string>& files, std::vector<std::string>& unreadable) {
+// What a walk finds below a folder, as paths relative to it.
+struct Found {
+    std::vector<std::string> files;       // regular files, and links to them
+    std::vector<std::string> dangling;    // links to nothing
+    std::vector<std::string> unreadable;  // subfolders that cannot be read
+};
+
+// Links to folders are not followed, so a walk ends.
+void walk(const fs::path& folder, const fs::path& below, const fs::path& output_dir, Found& found) {
     std::error_code failed;
     fs::directory_iterator entries(folder / below, failed);
     for (; !failed && entries != fs::directory_iterator(); entries.increment(failed)) {
@@ -31,13 +37,15 @@ void walk(const fs::path& folder, const fs::path& below, const fs::path& output_
         std::error_code unknown;
         if (!entries->is_symlink(unknown) && entries->is_directory(unknown)) {
             if (!fs::equivalent(entries->path(), output_dir, unknown)) {
-                walk(folder, relative, output_dir, files, unreadable);
+                walk(folder, relative, output_dir, found);
             }
         } else if (entries->is_regular_file(unknown)) {
-            files.push_back(relative.generic_string());
+            found.files.push_back(relative.generic_string());
+        } else if (entries->is_symlink(unknown) && !fs::exists(entries->path(), unknown)) {
+            found.dangling.push_back(relative.generic_string());
         }
     }
-    if (failed) unreadable.push_back(below.generic_string());
+    if (failed) found.unreadable.push_back(below.generic_string());
 }
 
 // Everything after the last slash: a file's name, or the whole of a name without folders.
@@ -46,30 +54,35 @@ std::string after_folders(const std::string& source) {
 }
 
 void add_folder(const CliOptions& o, const std::string& folder, std::vector<BatchItem>& items) {
-    std::vector<std::string> files, unreadable;
-    walk(folder, {}, *o.output_dir, files, unreadable);
-    std::sort(files.begin(), files.end());
+    Found found;
+    walk(folder, {}, *o.output_dir, found);
+    std::sort(found.files.begin(), found.files.end());
     const std::string format = o.format.value_or("bmp");
-    for (const std::string& relative : files) {
+    for (const std::string& relative : found.files) {
         const size_t slash = relative.find_last_of('/');
         const std::string mirror = slash == std::string::npos
                                        ? *o.output_dir
                                        : joined(*o.output_dir, relative.substr(0, slash));
         items.push_back({joined(folder, relative),
-                         batch_output_name(mirror, after_folders(relative), format),
+                         batch_output_name(mirror, after_folders(relative), format, true),
                          relative,
                          true,
+                         false,
                          {}});
     }
-    for (const std::string& relative : unreadable) {
+    std::sort(found.dangling.begin(), found.dangling.end());
+    for (const std::string& relative : found.dangling)
+        items.push_back({joined(folder, relative), {}, relative, true, true, {}});
+    for (const std::string& relative : found.unreadable) {
         const std::string path = relative.empty() ? folder : joined(folder, relative);
-        items.push_back({path,
-                         {},
-                         relative,
-                         true,
-                         Text::tr("Ошибка") + " (FMEM): " +
-                             message_with_name(
-                                 Text::ru("Не удалось создать/открыть файл:\n\n%s"), path)});
+        items.push_back(
+            {path,
+             {},
+             relative,
+             true,
+             false,
+             Text::tr("Ошибка") + " (FMEM): " +
+                 message_with_name(Text::ru("Не удалось создать/открыть файл:\n\n%s"), path)});
     }
 }
 
@@ -91,6 +104,7 @@ std::vector<BatchItem> batch_items(const CliOptions& o) {
                          batch_output_name(*o.output_dir, source, o.format.value_or("bmp")),
                          after_folders(source),
                          false,
+                         false,
                          {}});
     }
     // Two tiles of one name would overwrite each other.
@@ -99,8 +113,8 @@ std::vector<BatchItem> batch_items(const CliOptions& o) {
         if (item.output.empty() || !item.failure.empty()) continue;
         const auto [at, fresh] = first_with.emplace(item.output, &item);
         if (!fresh) {
-            item.failure =
-                "the tile of " + at->second->source + " has the name " + item.output + " already";
+            item.failure = filled_text(Text::ru("у плитки источника %s уже есть имя %s"),
+                                       {at->second->source, item.output});
         }
     }
     return items;

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/filled_text.h"
+#include "foundation/translation.h"
 
 namespace tilomat {
 
@@ -94,13 +96,14 @@ std::optional<BatchShard> read_shard(std::string_view text, std::string& error) 
     const auto count =
         slash == std::string_view::npos ? std::nullopt : whole_number(text.substr(slash + 1));
     if (!index || !count) {
-        error = "--shard takes K/N, two whole numbers with 0 <= K < N, such as 0/4";
+        error = Text::tr("--shard принимает K/N, два целых числа, 0 <= K < N, например 0/4");
     } else if (*count == 0) {
-        error = "--shard K/N needs N above 0";
+        error = Text::tr("--shard K/N: N должно быть больше 0");
     } else if (*index >= *count) {
         const std::string n = std::to_string(*count);
-        error = "--shard " + std::string(text) + ": K must be below N (the shards of " + n +
-                " are 0/" + n + " to " + std::to_string(*count - 1) + "/" + n + ")";
+        error = filled_text(Text::ru("--shard %s: K должно быть меньше N (части из %s: от 0/%s до "
+                                     "%s/%s)"),
+                            {text, n, n, std::to_string(*count - 1), n});
     } else {
         return BatchShard{*index, *count};
     }
@@ -114,21 +117,23 @@ std::string take_value(CliOptions& o, std::string_view name, const std::string& 
     } else if (auto* slot = value_slot(o, name)) {
         *slot = value;
     } else if (name == "--blend") {
-        if (value != "linear" && value != "cut") return "--blend is linear or cut";
+        if (value != "linear" && value != "cut") return Text::tr("--blend: linear или cut");
         o.blend = value == "cut" ? BlendMode::Cut : BlendMode::Linear;
     } else if (name == "--equalize-radius") {
         const auto radius = whole_number(value);
-        if (!radius || *radius == 0) return "--equalize-radius is a whole number of pixels above 0";
+        if (!radius || *radius == 0) {
+            return Text::tr("--equalize-radius: целое число пикселей больше 0");
+        }
         o.equalize_radius = static_cast<int32_t>(*radius);
     } else if (name == "--jobs") {
         o.jobs = whole_number(value);
-        if (!o.jobs || *o.jobs == 0) return "--jobs is a whole number above 0";
+        if (!o.jobs || *o.jobs == 0) return Text::tr("--jobs: целое число больше 0");
     } else if (name == "--shard") {
         std::string error;
         o.shard = read_shard(value, error);
         return error;
     } else {
-        return "unknown option " + std::string(name);
+        return filled_text(Text::ru("неизвестный параметр %s"), {name});
     }
     return {};
 }
@@ -165,7 +170,7 @@ CliParse parse_cli(int argc, const char* const* argv) {
         const std::string_view name = arg.substr(0, equals);
         if (bool* flag = flag_slot(o, name)) {
             if (equals != std::string_view::npos) {
-                return {std::nullopt, std::string(name) + " takes no value"};
+                return {std::nullopt, filled_text(Text::ru("%s не принимает значения"), {name})};
             }
             *flag = true;
             continue;
@@ -176,7 +181,7 @@ CliParse parse_cli(int argc, const char* const* argv) {
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            return {std::nullopt, "option " + std::string(name) + " needs a value"};
+            return {std::nullopt, filled_text(Text::ru("параметру %s нужно значение"), {name})};
         }
         if (std::string error = take_value(o, name, value); !error.empty()) {
             return {std::nullopt, std::move(error)};
@@ -184,23 +189,25 @@ CliParse parse_cli(int argc, const char* const* argv) {
     }
     if (o.help || o.version) return {o, {}};
     if (o.equalize_radius > 0 && !o.equalize) {
-        return {std::nullopt, "--equalize-radius goes with --equalize"};
+        return {std::nullopt, Text::tr("--equalize-radius задаётся вместе с --equalize")};
     }
     if (o.width.has_value() != o.height.has_value()) {
-        return {std::nullopt, "--width and --height go together"};
+        return {std::nullopt, Text::tr("--width и --height задаются вместе")};
     }
     if (o.format && *o.format != "bmp" && *o.format != "png") {
-        return {std::nullopt, "--format is bmp or png"};
+        return {std::nullopt, Text::tr("--format: bmp или png")};
     }
     if (o.output_dir) {
-        if (positional.empty()) return {std::nullopt, "give at least one SOURCE"};
+        if (positional.empty()) return {std::nullopt, Text::tr("укажите хотя бы один SOURCE")};
         o.sources = std::move(positional);
         return {o, {}};
     }
     if (const char* name = batch_option_given(o)) {
-        return {std::nullopt, std::string(name) + " goes with --output-dir"};
+        return {std::nullopt, filled_text(Text::ru("%s задаётся вместе с --output-dir"), {name})};
     }
-    if (positional.size() != 2) return {std::nullopt, "give a SOURCE and an OUTPUT file name"};
+    if (positional.size() != 2) {
+        return {std::nullopt, Text::tr("укажите SOURCE и имя файла OUTPUT")};
+    }
     o.source = positional[0];
     o.output = positional[1];
     return {o, {}};

@@ -4,7 +4,10 @@
 #include <iostream>
 
 #include "cli/batch.h"
+#include "cli/batch_names.h"
 #include "cli/cli_options.h"
+#include "cli/report_target.h"
+#include "cli/shown_name.h"
 #include "cli/tile_job.h"
 #include "cli/translated_texts.h"
 #include "foundation/error_collector.h"
@@ -13,6 +16,20 @@
 
 namespace tilomat {
 namespace {
+
+int usage_error(const std::string& reason, const std::vector<std::string>& names) {
+    std::cerr << "tilomat-cli: " << shown_text(reason, names) << "\n\n" << kCliUsage;
+    return 1;
+}
+
+// The names of the command line, which errors may quote.
+std::vector<std::string> names_given(const CliOptions& o) {
+    std::vector<std::string> names = o.sources;
+    for (const std::string& name : {o.source, o.output, file_of_source(o.source),
+                                    o.output_dir.value_or(""), o.report.value_or("")})
+        names.push_back(name);
+    return names;
+}
 
 int run_single(const CliOptions& o) {
     const auto outcome = make_tile(o, o.source, o.output);
@@ -31,21 +48,26 @@ int run_single(const CliOptions& o) {
 int run(int argc, const char* const* argv) {
     use_user_language();
     const CliParse parse = parse_cli(argc - 1, argv + 1);
-    if (!parse.options) {
-        std::cerr << "tilomat-cli: " << parse.error << "\n\n" << kCliUsage;
-        return 1;
-    }
-    if (parse.options->help) {
+    if (!parse.options) return usage_error(parse.error, {});
+    const CliOptions& o = *parse.options;
+    if (o.help) {
         std::cout << kCliUsage;
         return 0;
     }
-    if (parse.options->version) {
+    if (o.version) {
         std::cout << "tilomat-cli " << kVersion << '\n';
         return 0;
     }
-    if (!parse.options->output_dir) return run_single(*parse.options);
+    const std::vector<std::string> names = names_given(o);
+    set_error_presenter([names](const std::string& caption, const std::string& text) {
+        std::cerr << shown_text(caption + ": " + text, names) << '\n';
+    });
+    if (!o.output_dir) return run_single(o);
+    if (const std::string refusal = report_refusal(o); !refusal.empty()) {
+        return usage_error(refusal, names);
+    }
     reuse_freed_blocks();
-    return run_batch(*parse.options);
+    return run_batch(o);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "cli/tile_job.h"
 
+#include <sys/stat.h>
+
 #include "foundation/error_collector.h"
+#include "foundation/translation.h"
+#include "streams/source_name.h"
 #include "tile/source_picture.h"
 #include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
@@ -9,24 +13,34 @@ namespace tilomat {
 
 namespace {
 
-const char* rule_text(TileField field) {
+std::string rule_text(TileField field) {
     switch (field) {
         case TileField::Width:
-            return "width: must be a whole number above 0";
+            return Text::tr("ширина: должна быть целым числом больше 0");
         case TileField::Height:
-            return "height: must be a whole number above 0";
+            return Text::tr("высота: должна быть целым числом больше 0");
         case TileField::OverlapX:
-            return "horizontal overlap: must be a whole number above 0 and below the width";
+            return Text::tr(
+                "горизонтальное перекрытие: должно быть целым числом больше 0 и меньше ширины");
         case TileField::OverlapY:
             break;
     }
-    return "vertical overlap: must be a whole number above 0 and below the height";
+    return Text::tr("вертикальное перекрытие: должно быть целым числом больше 0 и меньше высоты");
 }
 
-TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
-                    const std::string& output) {
+// The size line of the tile written: a PNG file's size is its own, not that of the pixels.
+std::string status_line(Size made, const std::string& output) {
+    struct stat written {};
+    if (!has_extension(output, ".png") || stat(output.c_str(), &written) != 0) {
+        return tile_status_text(made.width, made.height);
+    }
+    return tile_status_text(made.width, made.height, written.st_size);
+}
+
+TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const std::string& output,
+                    bool literal) {
     SourcePicture source;
-    source.load(source_name);
+    source.load(source_name, literal);
     source.make_tile_source();
     const Size size = source.image()->get_size();
     const TileInput input{!o.width.has_value(), !o.overlap_y.has_value(), size.width,
@@ -49,15 +63,15 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
                              blend.rows(first, end, out, out_step);
                          });
     });
-    return {true, tile_status_text(made.width, made.height)};
+    return {true, status_line(made, output)};
 }
 
 }  // namespace
 
 std::optional<TileOutcome> make_tile(const CliOptions& o, const std::string& source,
-                                     const std::string& output) {
+                                     const std::string& output, bool literal) {
     std::optional<TileOutcome> outcome;
-    collect_all_errors([&] { outcome = tile_of(o, source, output); });
+    collect_all_errors([&] { outcome = tile_of(o, source, output, literal); });
     return outcome;
 }
 

@@ -16,8 +16,8 @@ struct TileOutcome {
 
 // Makes the tile of the source into the output file with the command line's numbers. Errors of
 // the source, the tile and the save (a failed allocation as ENOMEM) go to the calling thread's
-// error collector, and then there is no outcome.
+// error collector, and then there is no outcome. A literal source is a file's path only.
 std::optional<TileOutcome> make_tile(const CliOptions& o, const std::string& source,
-                                     const std::string& output);
+                                     const std::string& output, bool literal = false);
 
 }  // namespace tilomat

@@ -20,8 +20,12 @@ std::string english(const char* source) {
 
 }  // namespace
 
+void speak_english() {
+    set_translator(english);
+}
+
 void use_user_language() {
-    if (environment_language() == Language::English) set_translator(english);
+    if (environment_language() == Language::English) speak_english();
 }
 
 }  // namespace tilomat

@@ -14,6 +14,9 @@ struct TranslatedText {
 extern const TranslatedText kEnglishTexts[];
 extern const size_t kEnglishTextCount;
 
+// Speaks English from now on.
+void speak_english();
+
 // Speaks the user's language (environment_language): installs the English table as the
 // translator, or leaves the Russian texts.
 void use_user_language();

@@ -40,13 +40,13 @@ bool is_avi_name(std::string_view name) {
     return name.find("\\\\") == std::string_view::npos && has_extension(name, ".avi");
 }
 
-LoadedSource load_image(UrlResolver& resolver, const std::string& name) {
+LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal) {
     LoadedSource loaded;
-    if (is_avi_name(name)) {
+    if (literal ? has_extension(name, ".avi") : is_avi_name(name)) {
         loaded.image = std::make_unique<AviImage>(name);
         return loaded;
     }
-    loaded.data = resolver.resolve(name);
+    loaded.data = literal ? resolver.resolve_file(name) : resolver.resolve(name);
     loaded.image = try_as<MetafileImage>(*loaded.data);
     if (!loaded.image) loaded.image = try_as<BmpImage>(*loaded.data);
     if (!loaded.image) {

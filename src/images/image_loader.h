@@ -24,7 +24,9 @@ bool is_avi_name(std::string_view name);
 
 // Opens a named source as the right kind of image: an AVI file by its name, otherwise a
 // metafile picture, a BMP file or one of the common picture files (PNG, JPEG, WebP, TIFF, GIF,
-// TGA, PNM), tried in that order on the bytes the resolver gives for the name.
-LoadedSource load_image(UrlResolver& resolver, const std::string& name);
+// TGA, PNM), tried in that order on the bytes the resolver gives for the name. A literal name is
+// a file's path and nothing else (a file found by walking a folder): never a container path or
+// a resource, whatever characters it holds.
+LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal = false);
 
 }  // namespace tilomat

@@ -90,13 +90,16 @@ std::unique_ptr<MemoryObject> UrlResolver::resolve(std::string_view name) {
         node->enter();
         component = walk.next();
     }
-    if (node == nullptr) {
-        MemoryObject& file = *file_node(component).object;
-        return std::make_unique<MemoryView>(file, 0, file.size());
-    }
+    if (node == nullptr) return resolve_file(component);
     // The last component is not entered in the tree: each name gets a view of its own.
     if (!node->reader->find(component)) not_found(component);
     return node->reader->open_view();
+}
+
+std::unique_ptr<MemoryObject> UrlResolver::resolve_file(std::string_view path) {
+    if (!initialised_) throw_error(Text::ru("Использование без инициализации"), kTag);
+    MemoryObject& file = *file_node(path).object;
+    return std::make_unique<MemoryView>(file, 0, file.size());
 }
 
 UrlResolver::Node& UrlResolver::file_node(std::string_view name) {

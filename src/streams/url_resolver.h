@@ -29,6 +29,8 @@ class UrlResolver {
     // A new object owned by the caller; it refers to objects of the tree, so it must be
     // destroyed before the resolver is reset.
     std::unique_ptr<MemoryObject> resolve(std::string_view name);
+    // The same for a name that is a file's path and nothing else, whatever it holds.
+    std::unique_ptr<MemoryObject> resolve_file(std::string_view path);
 
     // Files opened and containers entered, counted over the whole tree.
     int32_t node_count() const;

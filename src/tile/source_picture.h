@@ -19,9 +19,9 @@ class SourcePicture {
     SourcePicture& operator=(const SourcePicture&) = delete;
     ~SourcePicture() { release(); }
 
-    // Opens the named source (any name the image loader takes); its errors pass on and leave
-    // no source.
-    void load(const std::string& name);
+    // Opens the named source (any name the image loader takes; a literal one is a file's path
+    // only); its errors pass on and leave no source.
+    void load(const std::string& name, bool literal = false);
     // Makes the source a raster the tile can be blended from, 24 bits on its Surface side:
     // compressed frames are decoded, and a 16-bit picture is copied into memory, letting its
     // files go.

@@ -158,7 +158,10 @@ void blend_tile(const uint8_t* source, int32_t source_stride, const TileParamete
 
 std::string tile_status_text(int32_t w, int32_t h) {
     // Rows are counted as (w rounded up to 4) * 3 bytes. 64 bits keep large tiles from wrapping.
-    const int64_t s = ((int64_t{w} + 3) & ~int64_t{3}) * h * 3;
+    return tile_status_text(w, h, ((int64_t{w} + 3) & ~int64_t{3}) * h * 3);
+}
+
+std::string tile_status_text(int32_t w, int32_t h, int64_t s) {
     char text[160];
     std::snprintf(text, sizeof text,
                   Text::tr("Ширина:  %d,  высота:  %d,  размер:  %lld,%lld кБ").c_str(), w, h,

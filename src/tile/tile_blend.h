@@ -80,7 +80,9 @@ class TileBlend {
     std::unique_ptr<CutBlend> cut_;
 };
 
-// The status line for a finished tile of w x h pixels.
+// The status line for a finished tile of w x h pixels, with the size of its 24-bit pixels.
 std::string tile_status_text(int32_t w, int32_t h);
+// The same line with the size given: that of the file the tile was written to.
+std::string tile_status_text(int32_t w, int32_t h, int64_t bytes);
 
 }  // namespace tilomat

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "cli/batch_sources.h"
+#include "cli/report_target.h"
 #include "json_line.h"
 
 namespace tilomat {
@@ -62,6 +63,13 @@ TEST(BatchLogLine, OneObjectPerLineWithTheStatusAndItsDetail) {
           {"status", "skipped"},
           {"reason", "not a picture"},
           {"milliseconds", "42"}}},
+        {BatchStatus::DanglingLink,
+         "",
+         {{"source", source},
+          {"output", std::nullopt},
+          {"status", "skipped"},
+          {"reason", "dangling link"},
+          {"milliseconds", "42"}}},
         {BatchStatus::Failed,
          "Ошибка (IMGLD): Не удалось установить тип файла:\n\nphotos/x",
          {{"source", source},
@@ -77,6 +85,17 @@ TEST(BatchLogLine, OneObjectPerLineWithTheStatusAndItsDetail) {
         const auto object = parse_json_line(std::string_view(line).substr(0, line.size() - 1));
         ASSERT_TRUE(object) << line;
         EXPECT_EQ(*object, c.expected) << line;
+    }
+}
+
+// The report's check of a file that is there already knows every line the report writes.
+TEST(BatchLogLine, IsWhatAReportBeginsWith) {
+    for (const auto status : {BatchStatus::Made, BatchStatus::Failed, BatchStatus::DanglingLink}) {
+        EXPECT_TRUE(begins_as_report(batch_log_line("\x01\xff\"", "t", status, "e", 1)));
+    }
+    for (const char* other : {"", "{}", "{\"source\":\"a\"}", "[{\"source\": \"a\"}]",
+                              "P6\n40 30\n255", "{\"output\": \"a\"}"}) {
+        EXPECT_FALSE(begins_as_report(other)) << other;
     }
 }
 

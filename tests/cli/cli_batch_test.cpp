@@ -126,7 +126,7 @@ TEST(TilomatCliBatch, WalksFoldersMirrorsThemAndSkipsWhatIsNotAPicture) {
                              shell_quoted(dir.file("extra/solo.bmp"));
     const CliRun run = run_cli(dir, args);
     EXPECT_EQ(run.status, 1) << run.err;  // the broken picture and the second twin fail
-    EXPECT_EQ(run.out, "skipped 1 file that is not a picture\n");
+    EXPECT_EQ(run.out, "пропущен 1 файл, который не является изображением\n");
 
     const auto lines = report_lines(dir.file("r.jsonl"));
     EXPECT_EQ(lines.size(), 8u);
@@ -157,9 +157,8 @@ TEST(TilomatCliBatch, WalksFoldersMirrorsThemAndSkipsWhatIsNotAPicture) {
         EXPECT_TRUE(line.contains("milliseconds")) << source;
     }
     EXPECT_EQ(by_source["photos/c/broken.png"].at("error"), "Ошибка (IMG): Неверный формат");
-    EXPECT_EQ(
-        by_source["photos/c/twin.jpg"].at("error"),
-        "the tile of " + photos + "/c/twin.bmp has the name " + tiles + "/c/twin.png already");
+    EXPECT_EQ(by_source["photos/c/twin.jpg"].at("error"),
+              "у плитки источника " + photos + "/c/twin.bmp уже есть имя " + tiles + "/c/twin.png");
     const auto made = files_below(tiles);
     EXPECT_EQ(made.size(), 5u);
     // A mirrored tile is the tile the single form makes.
@@ -313,7 +312,8 @@ TEST(TilomatCliBatch, AStoppedBatchResumesWhereItStopped) {
         }
         if (signal != SIGKILL) {
             EXPECT_EQ(tiles_with(lines, tiles, "made").size(), before.size());
-            EXPECT_NE(read_file(dir.file("stopped.err")).find("tilomat-cli: stopped: "),
+            EXPECT_NE(read_file(dir.file("stopped.err"))
+                          .find("tilomat-cli: остановлено: обработано источников: "),
                       std::string::npos);
         }
 
@@ -356,6 +356,227 @@ TEST(TilomatCliBatch, AWrongShardIsAUsageErrorAndMakesNothing) {
         EXPECT_FALSE(fs::exists(dir.file("tiles"))) << shard;
         EXPECT_FALSE(fs::exists(dir.file("r.jsonl"))) << shard;
     }
+}
+
+// The lines of a report by their sources, each relative to the folder.
+std::map<std::string, JsonObject> by_source(const std::vector<JsonObject>& lines,
+                                            const std::string& folder) {
+    std::map<std::string, JsonObject> sources;
+    for (const JsonObject& line : lines)
+        sources[fs::relative(line.at("source").value(), folder).generic_string()] = line;
+    return sources;
+}
+
+// In a walked tree, a file named as a picture that no reader takes is a damaged picture; a
+// file of any other name is skipped, and so is a link to nothing, each said and counted.
+TEST(TilomatCliBatch, AWalkTellsDamagedPicturesFromStrayFilesAndDanglingLinks) {
+    TempDir dir;
+    const std::string photos = dir.file("photos");
+    fs::create_directories(photos + "/sub");
+    write_file(photos + "/good.bmp", testing::bmp_bytes({.width = 40, .height = 30}));
+    write_file(photos + "/photo.jpg", "");
+    write_file(photos + "/sub/scan.TIFF", "not a picture at all, only words");
+    write_file(photos + "/notes.txt", "not a picture at all, only words");
+    write_file(photos + "/README", "");
+    fs::create_symlink("nowhere.bmp", photos + "/gone.bmp");
+    fs::create_symlink("../nowhere", photos + "/sub/gone");
+    const CliRun run = run_cli(
+        dir, "--overlap-x 5 --recursive --report " + shell_quoted(dir.file("r.jsonl")) +
+                 " --output-dir " + shell_quoted(dir.file("tiles")) + " " + shell_quoted(photos));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out,
+              "пропущено файлов, которые не являются изображениями: 2\n"
+              "пропущено висячих ссылок: 2\n");
+    auto lines = by_source(report_lines(dir.file("r.jsonl")), photos);
+    EXPECT_EQ(lines.size(), 7u);
+    const struct {
+        const char* source;
+        const char* status;
+        const char* reason;
+    } cases[] = {
+        {"good.bmp", "made", nullptr},
+        {"photo.jpg", "failed", nullptr},
+        {"sub/scan.TIFF", "failed", nullptr},
+        {"notes.txt", "skipped", "not a picture"},
+        {"README", "skipped", "not a picture"},
+        {"gone.bmp", "skipped", "dangling link"},
+        {"sub/gone", "skipped", "dangling link"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(lines.contains(c.source)) << c.source;
+        const JsonObject& line = lines[c.source];
+        EXPECT_EQ(line.at("status"), c.status) << c.source;
+        if (c.reason != nullptr) {
+            EXPECT_EQ(line.at("reason"), c.reason) << c.source;
+            EXPECT_EQ(line.at("output"), std::nullopt) << c.source;
+        }
+        if (std::string(c.status) == "failed") {
+            const std::string path = photos + "/" + c.source;
+            EXPECT_EQ(line.at("error"),
+                      "Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + path);
+            EXPECT_NE(run.err.find(path + ": Ошибка (IMGLD)"), std::string::npos) << run.err;
+        }
+    }
+    EXPECT_EQ(files_below(dir.file("tiles")).size(), 1u);
+}
+
+// A file found by walking is read as the file it is, whatever its name holds, and its tile
+// keeps the whole name.
+TEST(TilomatCliBatch, WalkedNamesAreFilePathsAndTheirTilesKeepThem) {
+    TempDir dir;
+    const std::string photo = testing::bmp_bytes({.width = 40, .height = 30});
+    fs::create_directories(dir.file("photos"));
+    const std::string names[] = {"two\\\\back.bmp", "back\\slash.bmp", "::IMAGES#MON.bmp",
+                                 std::string(120, 'l') + "/" + std::string(150, 'n') + ".bmp"};
+    for (const std::string& name : names) {
+        fs::create_directories(fs::path(dir.file("photos/" + name)).parent_path());
+        write_file(dir.file("photos/" + name), photo);
+    }
+    write_file(dir.file("plain.bmp"), photo);
+    ASSERT_EQ(run_cli(dir, "--overlap-x 5 " + shell_quoted(dir.file("plain.bmp")) + " " +
+                               shell_quoted(dir.file("plain-tile.bmp")))
+                  .status,
+              0);
+    const CliRun run =
+        run_cli(dir, "--overlap-x 5 --recursive --output-dir " + shell_quoted(dir.file("tiles")) +
+                         " " + shell_quoted(dir.file("photos")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const auto tiles = files_below(dir.file("tiles"));
+    EXPECT_EQ(tiles.size(), std::size(names));
+    for (const std::string& name : names) {
+        ASSERT_TRUE(tiles.contains(name)) << name;
+        EXPECT_EQ(tiles.at(name), read_file(dir.file("plain-tile.bmp"))) << name;
+    }
+}
+
+// A resource or chunk name that climbs out of folders gives a tile in the output folder, and
+// its error names it.
+TEST(TilomatCliBatch, NamesThatClimbStayInTheOutputFolder) {
+    TempDir dir;
+    const std::string out = dir.file("deep/out");
+    for (const std::string source : {"::PNG#../../escaped/x", "::PNG#..", "::IMAGES#../MON"}) {
+        const CliRun run =
+            run_cli(dir, "--output-dir " + shell_quoted(out) + " --report " +
+                             shell_quoted(dir.file("r.jsonl")) + " " + shell_quoted(source));
+        EXPECT_EQ(run.status, 1) << source;
+        EXPECT_EQ(run.err.rfind(source + ": ", 0), 0u) << run.err;
+        const auto lines = report_lines(dir.file("r.jsonl"));
+        ASSERT_EQ(lines.size(), 1u) << source;
+        const auto output = lines[0].at("output");
+        ASSERT_TRUE(output) << source;
+        EXPECT_EQ(fs::path(*output).parent_path(), fs::path(out)) << source;
+    }
+    EXPECT_FALSE(fs::exists(dir.file("escaped")));
+    EXPECT_FALSE(fs::exists(dir.file("deep/escaped")));
+    EXPECT_EQ(files_below(dir.file("deep")).size(), 0u);
+}
+
+// A report name that would destroy a file is a usage error, and nothing is written.
+TEST(TilomatCliBatch, AReportThatWouldDestroyAFileIsRefused) {
+    TempDir dir;
+    const std::string photo = testing::bmp_bytes({.width = 40, .height = 30});
+    fs::create_directories(dir.file("photos/sub"));
+    write_file(dir.file("photos/a.bmp"), photo);
+    write_file(dir.file("photos/sub/b.bmp"), photo);
+    write_file(dir.file("notes.txt"), "my notes\n{\"source\": \"x\"}\n");
+    const std::string a = shell_quoted(dir.file("photos/a.bmp"));
+    const std::string folder = shell_quoted(dir.file("photos"));
+    const struct {
+        const char* name;
+        std::string report, sources, refusal;
+    } cases[] = {
+        // The report's own name forgotten: the first source is taken for it.
+        {"a source", a, a, "это один из источников"},
+        {"a source by another path", shell_quoted(dir.file("photos/sub/../a.bmp")), a,
+         "это один из источников"},
+        {"a container's file", a, shell_quoted(dir.file("photos/a.bmp") + "\\\\\\\\PIC"),
+         "это один из источников"},
+        {"in a walked folder", shell_quoted(dir.file("photos/sub/r.jsonl")),
+         "--recursive " + folder, "файл лежит в папке источников"},
+        {"a file of the user's", shell_quoted(dir.file("notes.txt")), a,
+         "файл уже есть, и это не отчёт tilomat-cli"},
+    };
+    for (const auto& c : cases) {
+        const auto before = files_below(dir.path());
+        const CliRun run = run_cli(dir, "--report " + c.report + " --output-dir " +
+                                            shell_quoted(dir.file("tiles")) + " " + c.sources);
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err.rfind("tilomat-cli: --report ", 0), 0u) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find(c.refusal), std::string::npos) << c.name << ": " << run.err;
+        EXPECT_NE(run.err.find("Usage: tilomat-cli"), std::string::npos) << c.name;
+        EXPECT_EQ(run.out, "") << c.name;
+        EXPECT_FALSE(fs::exists(dir.file("tiles"))) << c.name;
+        auto after = files_below(dir.path());
+        after.erase("stdout");
+        after.erase("stderr");
+        auto was = before;
+        was.erase("stdout");
+        was.erase("stderr");
+        EXPECT_EQ(after, was) << c.name;
+    }
+    // A report of an earlier batch, an empty file and the output folder are fine to write to.
+    write_file(dir.file("empty.jsonl"), "");
+    for (const std::string& report :
+         {dir.file("empty.jsonl"), dir.file("empty.jsonl"), dir.file("photos/tiles/r.jsonl")}) {
+        const CliRun run =
+            run_cli(dir, "--recursive --report " + shell_quoted(report) + " --output-dir " +
+                             shell_quoted(dir.file("photos/tiles")) + " " + folder);
+        EXPECT_EQ(run.status, 0) << report << ": " << run.err;
+        EXPECT_EQ(report_lines(report).size(), 2u) << report;
+    }
+}
+
+// --skip-existing keeps a tile file only: whatever else has a tile's name fails its source, and
+// stays as it was.
+TEST(TilomatCliBatch, SkipExistingKeepsOnlyTiles) {
+    TempDir dir;
+    fs::create_directories(dir.file("photos"));
+    const char* sources[] = {"folder", "words", "fifo", "tile", "png"};
+    for (const char* name : sources) {
+        write_file(dir.file("photos/" + std::string(name) + ".bmp"),
+                   testing::bmp_bytes({.width = 40, .height = 30}));
+    }
+    const std::string tiles = dir.file("tiles");
+    const auto batch = [&] {
+        return run_cli(dir, "--overlap-x 5 --skip-existing --report " +
+                                shell_quoted(dir.file("r.jsonl")) + " --output-dir " +
+                                shell_quoted(tiles) + " --recursive " +
+                                shell_quoted(dir.file("photos")));
+    };
+    ASSERT_EQ(batch().status, 0);
+    // Made after their sources, and then taken by other things.
+    fs::remove(tiles + "/folder.bmp");
+    fs::create_directories(tiles + "/folder.bmp");
+    write_file(tiles + "/words.bmp", "my own words");
+    fs::remove(tiles + "/fifo.bmp");
+    ASSERT_EQ(mkfifo((tiles + "/fifo.bmp").c_str(), 0600), 0);
+    write_file(tiles + "/png.bmp", testing::photo("png"));
+    const CliRun run = batch();
+    EXPECT_EQ(run.status, 1);
+    auto lines = by_source(report_lines(dir.file("r.jsonl")), dir.file("photos"));
+    const struct {
+        const char* source;
+        const char* status;
+        const char* error;
+    } cases[] = {
+        {"folder.bmp", "failed", "под именем плитки %s лежит не файл"},
+        {"fifo.bmp", "failed", "под именем плитки %s лежит не файл"},
+        {"words.bmp", "failed", "под именем плитки %s лежит файл, который не является плиткой"},
+        {"png.bmp", "failed", "под именем плитки %s лежит файл, который не является плиткой"},
+        {"tile.bmp", "skipped", nullptr},
+    };
+    for (const auto& c : cases) {
+        const JsonObject& line = lines[c.source];
+        EXPECT_EQ(line.at("status"), c.status) << c.source;
+        if (c.error == nullptr) continue;
+        std::string error = c.error;
+        error.replace(error.find("%s"), 2, tiles + "/" + c.source);
+        EXPECT_EQ(line.at("error"), error) << c.source;
+    }
+    EXPECT_TRUE(fs::is_directory(tiles + "/folder.bmp"));
+    EXPECT_EQ(read_file(tiles + "/words.bmp"), "my own words");
+    EXPECT_TRUE(fs::is_fifo(tiles + "/fifo.bmp"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include "cli/batch_names.h"
+#include "cli/translated_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 namespace tilomat {
 namespace {
 
+// The messages checked here are the English ones, as a user of an English desktop reads them.
 CliParse parse(std::vector<const char*> args) {
+    speak_english();
     return parse_cli(static_cast<int>(args.size()), args.data());
 }
 
@@ -234,6 +237,44 @@ TEST(BatchOutputName, NamedAfterTheSourceInTheFolder) {
     };
     for (const auto& [folder, source, format, expected] : cases)
         EXPECT_EQ(batch_output_name(folder, source, format), expected) << source;
+}
+
+// Names that hold folders never lead a tile out of the output folder.
+TEST(BatchOutputName, StaysOnePlainNameInTheFolder) {
+    const std::tuple<const char*, const char*> cases[] = {
+        {"::PNG#../../escaped/x", "out/x.png"},
+        {"::PNG#..\\..\\up", "out/up.png"},
+        {"::PNG#/etc/passwd", "out/passwd.png"},
+        {"::PNG#..", "out/tile.png"},
+        {"::PNG#a/.", "out/tile.png"},
+        {"pack.dat\\\\..", "out/tile.png"},
+        {"pack.dat\\\\../../x.jpg", "out/x.png"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(batch_output_name("out", source, "png"), expected) << source;
+}
+
+// A file found by walking is a path: its backslashes are part of its name.
+TEST(BatchOutputName, ALiteralNameKeepsItsBackslashes) {
+    const std::tuple<const char*, const char*> cases[] = {
+        {"photos/back\\slash.jpg", "out/back\\slash.png"},
+        {"photos/two\\\\back.jpg", "out/two\\\\back.png"},
+        {"photos/::PNG#x.jpg", "out/::PNG#x.png"},
+        {"photos/..", "out/tile.png"},
+    };
+    for (const auto& [source, expected] : cases)
+        EXPECT_EQ(batch_output_name("out", source, "png", true), expected) << source;
+}
+
+TEST(BatchNames, PictureExtensionsAndTheFileASourceIsReadFrom) {
+    for (const char* name : {"a.jpg", "b.JPEG", "c.png", "d.tif", "e.webp", "f.Bmp", "g.avi"})
+        EXPECT_TRUE(names_a_picture(name)) << name;
+    for (const char* name : {"notes.txt", "jpg", "archive.dat", "photo.jpg.txt", "README"})
+        EXPECT_FALSE(names_a_picture(name)) << name;
+    EXPECT_EQ(file_of_source("pack.dat\\\\PIC\\\\V"), "pack.dat");
+    EXPECT_EQ(file_of_source("pack.dat\\\\PIC", true), "pack.dat\\\\PIC");
+    EXPECT_EQ(file_of_source("::IMAGES#MON"), "/proc/self/exe");
+    EXPECT_EQ(file_of_source("dir\\name.img"), "dir\\name.img");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "cli_support.h"
@@ -83,7 +84,7 @@ TEST(TilomatCli, BlendChoosesTheMode) {
     const CliRun wrong = run_cli(
         dir, "--blend soft " + shell_quoted(source) + " " + shell_quoted(dir.file("never.bmp")));
     EXPECT_EQ(wrong.status, 1);
-    EXPECT_NE(wrong.err.find("--blend is linear or cut"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("--blend: linear или cut"), std::string::npos) << wrong.err;
 }
 
 TEST(TilomatCli, A16BitSourceIsLetGoAndMayBeOverwritten) {
@@ -242,13 +243,15 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
     };
     const Case cases[] = {
         {"rule broken", "--overlap-x 40 " + shell_quoted(source) + " " + shell_quoted(output),
-         "tilomat-cli: horizontal overlap: must be a whole number above 0 and below the width\n"},
+         "tilomat-cli: горизонтальное перекрытие: должно быть целым числом больше 0 и меньше "
+         "ширины\n"},
         {"vertical overlap too large",
          "--overlap-y 30 " + shell_quoted(source) + " " + shell_quoted(output),
-         "tilomat-cli: vertical overlap: must be a whole number above 0 and below the height\n"},
+         "tilomat-cli: вертикальное перекрытие: должно быть целым числом больше 0 и меньше "
+         "высоты\n"},
         {"width not a number",
          "--width x --height 9 " + shell_quoted(source) + " " + shell_quoted(output),
-         "tilomat-cli: width: must be a whole number above 0\n"},
+         "tilomat-cli: ширина: должна быть целым числом больше 0\n"},
         {"a tile beyond 2 GB",
          "--width 30000 --height 30000 " + shell_quoted(source) + " " + shell_quoted(output),
          "Ошибка (TILE): Слишком большая плитка: изображение больше 2 ГБ\n"},
@@ -299,6 +302,50 @@ TEST(TilomatCli, PictureFilesInAndPngTilesOut) {
     EXPECT_EQ(read_file(dir.file("back.bmp")), read_file(dir.file("again.bmp")));
 }
 
+// The size line of a PNG tile gives the PNG file's size.
+TEST(TilomatCli, APngTilesSizeLineGivesTheFilesSize) {
+    TempDir dir;
+    write_file(dir.file("wall.bmp"), bmp_bytes({.width = 64, .height = 48}));
+    const CliRun run =
+        run_cli(dir, shell_quoted(dir.file("wall.bmp")) + " " + shell_quoted(dir.file("t.png")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto size = static_cast<long long>(read_file(dir.file("t.png")).size());
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Ширина:  44,  высота:  28,  размер:  %lld,%lld кБ\n",
+                  size >> 10, size % 1024 / 103);
+    EXPECT_EQ(run.out, expected);
+    EXPECT_NE(run.out, "Ширина:  44,  высота:  28,  размер:  3,6 кБ\n");  // the BMP's
+}
+
+// File names that hold control characters reach the terminal quoted, as ls shows them.
+TEST(TilomatCli, ControlCharactersInNamesAreShownQuoted) {
+    TempDir dir;
+    const std::string missing = dir.file("es\033[2Jc.bmp");
+    const std::string shown_missing = "'" + dir.file("es") + "'$'\\033''[2Jc.bmp'";
+    const CliRun single =
+        run_cli(dir, shell_quoted(missing) + " " + shell_quoted(dir.file("t.bmp")));
+    EXPECT_EQ(single.status, 1);
+    EXPECT_EQ(single.err,
+              "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + shown_missing + "\n");
+
+    std::filesystem::create_directory(dir.file("photos"));
+    const std::string broken = dir.file("photos/line\nbreak.jpg");
+    write_file(broken, "not a photo");
+    const std::string shown_broken = "'" + dir.file("photos/line") + "'$'\\n''break.jpg'";
+    const CliRun batch =
+        run_cli(dir, "--recursive --output-dir " + shell_quoted(dir.file("t")) + " " +
+                         shell_quoted(dir.file("photos")) + " " + shell_quoted(missing));
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_NE(
+        batch.err.find(shown_broken + ": Ошибка (IMGLD): Не удалось установить тип файла:\n\n" +
+                       shown_broken + "\n"),
+        std::string::npos)
+        << batch.err;
+    EXPECT_NE(batch.err.find(shown_missing + ": Ошибка (FMEM)"), std::string::npos) << batch.err;
+    EXPECT_EQ(batch.err.find('\033'), std::string::npos);
+    EXPECT_EQ(std::count(batch.err.begin(), batch.err.end(), '\n'), 6) << batch.err;
+}
+
 // A batch goes on past a failing source, and its tiles are those the single form makes.
 TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
     TempDir dir;
@@ -321,10 +368,10 @@ TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
     EXPECT_EQ(batch.out, "");  // no progress line off a terminal
     for (const std::string& expected :
          {sources[1] + ": Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + sources[1] + "\n",
-          sources[3] + ": the tile of " + sources[0] + " has the name " + tiles +
-              "/sea.png already\n",
-          sources[4] + ": horizontal overlap: must be a whole number above 0 and below the "
-                       "width\n"}) {
+          sources[3] + ": у плитки источника " + sources[0] + " уже есть имя " + tiles +
+              "/sea.png\n",
+          sources[4] + ": горизонтальное перекрытие: должно быть целым числом больше 0 и меньше "
+                       "ширины\n"}) {
         EXPECT_NE(batch.err.find(expected), std::string::npos) << batch.err;
     }
     EXPECT_EQ(std::count(batch.err.begin(), batch.err.end(), '\n'), 5) << batch.err;
@@ -375,8 +422,7 @@ TEST(TilomatCli, EqualizeEvensTheLightOfSingleTilesAndBatches) {
     const CliRun bad = run_cli(dir, "--equalize --equalize-radius 0 " + shell_quoted(source) + " " +
                                         shell_quoted(dir.file("none.bmp")));
     EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("--equalize-radius is a whole number of pixels above 0"),
-              std::string::npos);
+    EXPECT_NE(bad.err.find("--equalize-radius: целое число пикселей больше 0"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.bmp")));
 }
 
@@ -390,7 +436,7 @@ TEST(TilomatCli, UsageVersionAndMalformedCommandLines) {
     EXPECT_EQ(version.out, std::string("tilomat-cli ") + kVersion + "\n");
     const CliRun half = run_cli(dir, "--width 10 a.bmp b.bmp");
     EXPECT_EQ(half.status, 1);
-    EXPECT_NE(half.err.find("--width and --height go together"), std::string::npos);
+    EXPECT_NE(half.err.find("--width и --height задаются вместе"), std::string::npos);
     EXPECT_NE(half.err.find("Usage: tilomat-cli"), std::string::npos);
 }
 
@@ -409,6 +455,13 @@ TEST(TilomatCli, SpeaksTheUsersLanguage) {
     const std::string english_tile = "Width:  44,  height:  28,  size:  3.6 KB\n";
     const std::string english_error =
         "Error (FMEM): Cannot create/open the file:\n\n" + missing + "\n";
+    const std::string russian_rule =
+        "tilomat-cli: горизонтальное перекрытие: должно быть целым числом больше 0 и меньше "
+        "ширины\n";
+    const std::string english_rule =
+        "tilomat-cli: horizontal overlap: must be a whole number above 0 and below the width\n";
+    const std::string russian_usage_error = "tilomat-cli: --jobs: целое число больше 0";
+    const std::string english_usage_error = "tilomat-cli: --jobs is a whole number above 0";
     const struct {
         const char* environment;
         bool english;
@@ -431,6 +484,13 @@ TEST(TilomatCli, SpeaksTheUsersLanguage) {
         const CliRun failed = run_cli(dir, missing_args, c.environment);
         EXPECT_EQ(failed.status, 1) << c.environment;
         EXPECT_EQ(failed.err, c.english ? english_error : russian_error) << c.environment;
+        // The command line's own texts speak the same language.
+        const CliRun broken = run_cli(dir, "--overlap-x 64 " + tile_args, c.environment);
+        EXPECT_EQ(broken.err, c.english ? english_rule : russian_rule) << c.environment;
+        const CliRun malformed = run_cli(dir, "--jobs 0 --output-dir t a.bmp", c.environment);
+        EXPECT_EQ(malformed.err.substr(0, malformed.err.find('\n')),
+                  c.english ? english_usage_error : russian_usage_error)
+            << c.environment;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "container/container_writer.h"
@@ -116,6 +117,23 @@ TEST_F(UrlResolverTest, AFileIsOpenedOnceWhateverTheCaseOfItsLatinLetters) {
     // Reset closed the file.
     FileMemory reopened(plain_, kOpenExisting, kGenericRead, 0, kShareNone);
     EXPECT_EQ(reopened.size(), 10);
+}
+
+// A name that is a file's path and nothing else is read as that file, whatever it holds.
+TEST_F(UrlResolverTest, AFilesPathIsReadAsTheFile) {
+    const std::string odd[] = {dir_.file("two" + kSep + "A"), dir_.file("::TESTS#TEXT"),
+                               dir_.file(std::string(200, 'd') + "/" + std::string(200, 'f'))};
+    for (const std::string& name : odd) {
+        std::filesystem::create_directories(std::filesystem::path(name).parent_path());
+        write_file(name, text("odd " + name));
+        EXPECT_EQ(text_of(*resolver_.resolve_file(name)), "odd " + name);
+    }
+    EXPECT_EQ(resolver_.node_count(), 3);
+    // Read as a source name, the first is a chunk of a file that is not there.
+    EXPECT_EQ(thrown_by([&] { resolver_.resolve(odd[0]); }), cannot_open(dir_.file("two")));
+    resolver_.reset();
+    EXPECT_EQ(thrown_by([&] { resolver_.resolve_file(odd[0]); }),
+              error("Использование без инициализации", "URL"));
 }
 
 TEST_F(UrlResolverTest, ChunkNamesReachIntoContainersAndReuseThem) {
