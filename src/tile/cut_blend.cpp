@@ -1,6 +1,7 @@
 #include "tile/cut_blend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "raster/row_bands.h"
@@ -18,6 +19,29 @@ uint8_t to_byte(float v) {
 
 float squared(float v) {
     return v * v;
+}
+
+// The linear blend's fade from far into own at position at (counted from 1) of a band width
+// across, cut off as it cuts it off.
+float linear_fade(float own, float far, int32_t at, int32_t width) {
+    const int32_t sum = (width - at) * static_cast<int32_t>(far) + at * static_cast<int32_t>(own);
+    return static_cast<float>(sum / width);
+}
+
+// The threads a banded operation may use now: those of a band count that rows do not limit.
+int32_t band_threads() {
+    return band_count(1 << 16, 1 << 16);
+}
+
+// Runs piece(i) for every i from 0 to pieces - 1 on at most threads threads, each taking the
+// next piece left, so that costlier pieces are shared out.
+template <typename Piece>
+void in_pieces(int32_t pieces, int32_t threads, Piece piece) {
+    std::atomic<int32_t> next{0};
+    run_bands(std::clamp(threads, 1, std::max(pieces, 1)), [&](int32_t) {
+        for (int32_t i = next++; i < pieces; i = next++)
+            piece(i);
+    });
 }
 
 }  // namespace
@@ -39,18 +63,26 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
         LowPass* tone;
         Rect area;
         Point origin;
+        const Lift* lift;
     };
+    // Where the picture ends, each margin's tone goes on with its own side's light.
+    const Lift across_columns =
+        band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
+    const Lift across_rows =
+        band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
     LowPass upper;
     const Tone tones[] = {
-        {&side_tone_, {0, 0, p.X - 1, p.H}, {0, 0}},
-        {&far_, {ow_, 0, p.X - 1, p.H}, {ow_, 0}},
-        {&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p.Y - 1}, {0, 0}},
-        {&upper, {side_columns_, oh_, ow_ - side_columns_, p.Y - 1}, {0, oh_}},
+        {&side_tone_, {0, 0, p.X - 1, p.H}, {0, 0}, &across_columns},
+        {&far_, {ow_, 0, p.X - 1, p.H}, {ow_, 0}, &across_columns},
+        {&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p.Y - 1}, {0, 0}, &across_rows},
+        {&upper, {side_columns_, oh_, ow_ - side_columns_, p.Y - 1}, {0, oh_}, &across_rows},
     };
-    // Made side by side, each on the cores as well.
-    run_bands(foot_cut_ ? 4 : 2, [&](int32_t b) {
+    // Made side by side, each on its share of the threads as well.
+    const int32_t count = foot_cut_ ? 4 : 2, threads = band_threads();
+    const int32_t each = std::max(1, threads / std::min(count, threads));
+    in_pieces(count, threads, [&](int32_t b) {
         const Tone& t = tones[b];
-        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin);
+        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
     });
     // Only the difference of the two sides' tones is blended: own less far.
     side_tone_.subtract(far_);
@@ -101,8 +133,8 @@ void CutBlend::cut_foot() {
     const std::unique_ptr<float[]> errors = std::make_unique_for_overwrite<float[]>(cells);
     // In bands of columns, so that each thread fills a part of the errors of its own; four bands
     // a thread, so that the corner's costlier columns are shared out.
-    const int32_t bands = std::min(ow_, 4 * band_count(64 * count, ow_));
-    run_bands(bands, [&](int32_t b) {
+    const int32_t threads = band_count(64 * count, ow_), bands = std::min(ow_, 4 * threads);
+    in_pieces(bands, threads, [&](int32_t b) {
         const int32_t first = band_start(ow_, b, bands), end = band_start(ow_, b + 1, bands);
         FootRow row(end - first);
         for (int32_t i = 0; i < count; ++i) {
@@ -128,13 +160,16 @@ void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, flo
     if (side_cut_) side_tone_.row(first, t, end - first, tone);
     for (int32_t c = first; c < end; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
-        const float own_share =
-            side_cut_ ? side_cut_->weight(side_path_[static_cast<size_t>(t)], c) : fade;
         for (int32_t k = 0; k < 3; ++k) {
             const int32_t at = 3 * (c - first) + k;
-            value[at] = own_share * static_cast<float>(pixel(t, c, k)) +
-                        (1 - own_share) * static_cast<float>(pixel(t, c + ow_, k)) +
-                        (side_cut_ ? (fade - own_share) * tone[at] : 0.0f);
+            const auto own = static_cast<float>(pixel(t, c, k));
+            const auto far = static_cast<float>(pixel(t, c + ow_, k));
+            if (!side_cut_) {
+                value[at] = linear_fade(own, far, c + 1, p_.X);
+                continue;
+            }
+            const float own_share = side_cut_->weight(side_path_[static_cast<size_t>(t)], c);
+            value[at] = own_share * own + (1 - own_share) * far + (fade - own_share) * tone[at];
         }
     }
 }
@@ -189,10 +224,16 @@ void CutBlend::make_foot() {
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
             for (int32_t c = 0; c < ow_; ++c) {
+                const size_t from = 3 * static_cast<size_t>(c);
+                if (!foot_cut_ && c >= side_columns_) {
+                    // Whole source values: the linear blend's own bytes.
+                    for (size_t at = from; at < from + 3; ++at)
+                        out[at] = to_byte(linear_fade(row.own[at], row.far[at], r + 1, p_.Y));
+                    continue;
+                }
                 const float own_share =
                     foot_cut_ ? foot_cut_->weight(foot_path_[static_cast<size_t>(c)], r) : fade;
-                for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
-                     ++at) {
+                for (size_t at = from; at < from + 3; ++at) {
                     out[at] = to_byte(own_share * row.own[at] + (1 - own_share) * row.far[at] +
                                       (foot_cut_ ? (fade - own_share) * row.tone[at] : 0.0f));
                 }

@@ -100,6 +100,78 @@ TEST(CutBlend, NarrowOverlapsFadeAsTheLinearBlend) {
     }
 }
 
+// Bands of fewer than 4 pixels only fade: every byte outside a band that is cut is the linear
+// blend's own, rounding and all.
+TEST(CutBlend, ANarrowBandIsTheLinearBlendsBytes) {
+    for (const TileParameters& p :
+         {TileParameters{130, 120, 2, 40}, TileParameters{130, 120, 3, 40},
+          TileParameters{130, 120, 40, 2}, TileParameters{130, 120, 40, 3},
+          TileParameters{61, 47, 3, 4}}) {
+        const auto src = texture(p.W, p.H, 7);
+        const auto linear = tile_of(src, p), cut_tile = tile_of(src, cut(p));
+        const int32_t ts = row_stride(p.W - p.X);
+        int32_t same = 0;
+        for (int32_t r = 0; r < p.H - p.Y; ++r) {
+            for (int32_t b = 0; b < 3 * (p.W - p.X); ++b) {
+                if ((p.X >= 4 && b / 3 < p.X - 1) || (p.Y >= 4 && r < p.Y - 1)) continue;
+                const size_t at = static_cast<size_t>(r * ts + b);
+                ASSERT_EQ(cut_tile[at], linear[at]) << p.X << "x" << p.Y << " " << r << " " << b;
+                ++same;
+            }
+        }
+        EXPECT_GT(same, 3 * (p.W - p.X)) << p.X << "x" << p.Y;
+    }
+}
+
+// A plain grey with fine noise under light that falls across it: the cut's tone along each band
+// row and column must be the linear fade's, whichever way the light falls and however narrow
+// the band, or the seam shows as a light or dark edge along the cut.
+TEST(CutBlend, KeepsTheLinearFadesToneUnderLightFromAnySide) {
+    constexpr int32_t kW = 600, kH = 400;
+    std::mt19937 random(21);
+    std::vector<int8_t> noise(static_cast<size_t>(kW * kH));
+    for (auto& n : noise)
+        n = static_cast<int8_t>(static_cast<int32_t>(random() % 13) - 6);
+    struct Light {
+        double across, down;  // levels per pixel to the right and up
+    };
+    for (const Light light : {Light{0.3, 0}, Light{-0.3, 0}, Light{0, 0.4}, Light{0, -0.4}}) {
+        for (const auto& [x, y] : {std::pair{8, 8}, {32, 32}, {48, 48}, {96, 96}, {24, 64}}) {
+            const TileParameters p{kW, kH, x, y};
+            const int32_t ow = kW - x, oh = kH - y, ts = row_stride(ow);
+            // The noise repeats at the tile's size, so that the bands' detail is alike on both
+            // sides and only the light tells them apart.
+            const auto src = make_source(kW, kH, [&](int32_t t, int32_t c, int32_t k) {
+                const double lit = 128 + light.across * (c - kW / 2) + light.down * (t - kH / 2);
+                return static_cast<uint8_t>(lit + 4 * k +
+                                            noise[static_cast<size_t>(t % oh * kW + c % ow)]);
+            });
+            const auto linear = tile_of(src, p), cut_tile = tile_of(src, cut(p));
+            // The mean of n pixels from (r, c) on, dr and dc apart, in tile less in linear.
+            const auto step = [&](int32_t r, int32_t c, int32_t dr, int32_t dc, int32_t n, int k) {
+                double sum = 0;
+                for (int32_t i = 0; i < n; ++i) {
+                    const size_t at = static_cast<size_t>((r + i * dr) * ts + 3 * (c + i * dc) + k);
+                    sum += cut_tile[at] - linear[at];
+                }
+                return sum / n;
+            };
+            for (int32_t k = 0; k < 3; ++k) {
+                for (int32_t c = 0; c < x - 1; ++c) {
+                    ASSERT_LE(std::abs(step(y - 1, c, 1, 0, oh - y + 1, k)), 1.0)
+                        << light.across << "/" << light.down << " " << x << "x" << y << " column "
+                        << c;
+                }
+                for (int32_t r = 0; r < y - 1; ++r) {
+                    ASSERT_LE(std::abs(step(r, x - 1, 0, 1, ow - x + 1, k)), 1.0)
+                        << light.across << "/" << light.down << " " << x << "x" << y << " row "
+                        << r;
+                }
+            }
+        }
+    }
+}
+
 TEST(CutBlend, TheSameBytesOnAnyNumberOfThreadsAndInAnyBandsOfRows) {
     const TileParameters p = cut({701, 331, 64, 48});
     const auto src = texture(p.W, p.H, 9);
