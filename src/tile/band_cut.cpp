@@ -32,9 +32,9 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
     // that are never taken lie beyond each end, and the errors likewise, for the moves of two.
     const size_t padded = static_cast<size_t>(n) + 2 * kReach;
     std::vector<float> total(padded, kNever), next(total), passed(padded, kNever);
-    // Where each step came from, -2 to 2, stored plus two in 4 bits: two to a byte.
-    const size_t step_bytes = (static_cast<size_t>(n) + 1) / 2;
-    std::vector<int32_t> turns(2 * step_bytes);
+    // Where each step came from, -2 to 2, stored plus two as a digit in base 5: three to a byte.
+    const size_t step_bytes = (static_cast<size_t>(n) + 2) / 3;
+    std::vector<int32_t> turns(3 * step_bytes);
     std::vector<uint8_t> came_from(static_cast<size_t>(steps) * step_bytes);
     const int32_t strip = std::clamp(static_cast<int32_t>(kStripValues / static_cast<size_t>(n)),
                                      std::min(kStrip, steps), std::max(steps, 1));
@@ -77,8 +77,9 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
             }
             uint8_t* from = came_from.data() + static_cast<size_t>(s) * step_bytes;
             for (size_t b = 0; b < step_bytes; ++b) {
-                from[b] = static_cast<uint8_t>((turns[2 * b] + kReach) | (turns[2 * b + 1] + kReach)
-                                                                             << 4);
+                const int32_t* turn = turns.data() + 3 * b;
+                from[b] = static_cast<uint8_t>((turn[0] + kReach) + 5 * (turn[1] + kReach) +
+                                               25 * (turn[2] + kReach));
             }
             total.swap(next);
         }
@@ -93,9 +94,10 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
     std::vector<int32_t> path(static_cast<size_t>(steps));
     for (int32_t s = steps - 1; s >= 0; --s) {
         path[static_cast<size_t>(s)] = cut.low + i;
+        constexpr int32_t kPlace[] = {1, 5, 25};
         const uint8_t from =
-            came_from[static_cast<size_t>(s) * step_bytes + static_cast<size_t>(i) / 2];
-        i += (from >> (4 * (i % 2)) & 15) - kReach;
+            came_from[static_cast<size_t>(s) * step_bytes + static_cast<size_t>(i) / 3];
+        i += from / kPlace[i % 3] % 5 - kReach;
     }
     return path;
 }
