@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <stdexcept>
 
 #include "raster/row_bands.h"
 
@@ -107,6 +108,13 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     side_tone_.subtract(far_);
     foot_tone_.subtract(upper);
     if (paths != nullptr) {
+        const auto steps = [](const std::optional<BandCut>& cut, int32_t count) {
+            return static_cast<size_t>(cut ? count : 0);
+        };
+        if (paths->side.size() != steps(side_cut_, p.H) ||
+            paths->foot.size() != steps(foot_cut_, ow_)) {
+            throw std::invalid_argument("cut paths made for another size");
+        }
         paths_ = *paths;
     } else {
         if (side_cut_) cut_side();

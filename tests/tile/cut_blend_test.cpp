@@ -7,6 +7,7 @@
 
 #include "raster/row_bands.h"
 #include "tile/band_cut.h"
+#include "tile/cut_blend.h"
 #include "tile/tile_blend.h"
 
 namespace tilomat {
@@ -244,6 +245,44 @@ TEST(CutBlend, TheSideBandShowsOnePatternOrTheOtherNotBoth) {
     EXPECT_LT(share_of_either(tile_of(src, p)), 0.1);
 }
 
+std::vector<uint8_t> rows_of(const CutBlend& blend, const TileParameters& p) {
+    const int32_t ts = row_stride(p.W - p.X);
+    std::vector<uint8_t> tile(static_cast<size_t>(ts) * static_cast<size_t>(p.H - p.Y));
+    blend.rows(0, p.H - p.Y, tile.data(), ts);
+    return tile;
+}
+
+// The maps of one material are cut along the paths found in the first: laid on the picture they
+// came from they give its own tile, laid on its negative the negative of that tile.
+TEST(CutBlend, PathsFoundInOnePictureCutAnotherAlike) {
+    const TileParameters p = cut({200, 150, 40, 30});
+    const auto src = texture(p.W, p.H, 3), other = texture(p.W, p.H, 4);
+    auto negative = src;
+    for (auto& v : negative)
+        v = static_cast<uint8_t>(255 - v);
+    const int32_t ss = row_stride(p.W);
+    const CutBlend found(src.data(), ss, p);
+    const CutPaths& paths = found.paths();
+    ASSERT_EQ(paths.side.size(), static_cast<size_t>(p.H));
+    ASSERT_EQ(paths.foot.size(), static_cast<size_t>(p.W - p.X));
+    const auto tile = rows_of(found, p);
+    EXPECT_EQ(rows_of(CutBlend(src.data(), ss, p, &paths), p), tile);
+
+    const CutBlend laid(negative.data(), ss, p, &paths);
+    EXPECT_EQ(laid.paths(), paths);
+    const auto laid_tile = rows_of(laid, p);
+    for (size_t at = 0; at < tile.size(); ++at)
+        ASSERT_LE(std::abs(laid_tile[at] + tile[at] - 255), 1) << at;
+
+    // Another picture's own paths differ, and so do its bytes along these.
+    const CutBlend own(other.data(), ss, p);
+    EXPECT_NE(own.paths(), paths);
+    EXPECT_NE(rows_of(CutBlend(other.data(), ss, p, &paths), p), rows_of(own, p));
+    // Paths of another size are refused, not read beyond.
+    const CutPaths short_paths{paths.side, {}};
+    EXPECT_THROW(CutBlend(src.data(), ss, p, &short_paths), std::invalid_argument);
+}
+
 TEST(BandCut, FadesWithinTheBandAndNoneBelowFour) {
     EXPECT_FALSE(band_cut(3, 2));
     for (int32_t width : {4, 5, 6, 7, 40}) {
@@ -275,6 +314,22 @@ TEST(CheapestPath, FollowsTheLeastErrorOneStepAtATimeAndKeepsItsPins) {
     const auto pinned = cheapest_path(errors, 10, c, 2);
     EXPECT_EQ(pinned.front(), 2);
     EXPECT_EQ(pinned.back(), 2);
+}
+
+// A line that crosses two positions a step, as a joint steeper than the band's diagonal does:
+// the path keeps to it, paying for the position it passes at each step.
+TEST(CheapestPath, FollowsALineThatCrossesTwoPositionsAStep) {
+    const BandCut c{0, 11, 1};
+    std::vector<float> errors(6 * 12, 9.0f);
+    for (int32_t s = 0; s < 6; ++s) {
+        errors[static_cast<size_t>(s * 12 + 2 * s)] = 0;
+        if (s > 0) errors[static_cast<size_t>(s * 12 + 2 * s - 1)] = 1;
+    }
+    const auto path = cheapest_path(errors, 6, c, {});
+    // The last step may as well stop at the position it would pass: that costs the same.
+    for (int32_t s = 0; s < 5; ++s)
+        EXPECT_EQ(path[static_cast<size_t>(s)], 2 * s) << s;
+    EXPECT_GE(path[5], 9);
 }
 
 }  // namespace
