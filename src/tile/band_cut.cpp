@@ -61,19 +61,28 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
             // Plain loops the compiler runs on vectors: which neighbour wins is as good as
             // random, so branches would cost more than the comparisons.
             for (int32_t i = 0; i < n; ++i) {
+                const float near = std::min(std::min(before[i - 1], before[i]), before[i + 1]);
+                const float far =
+                    std::min(before[i - 2] + pass[i - 1], before[i + 2] + pass[i + 1]);
+                after[i] = std::min(near, far) - shift + error[i];
+            }
+            int32_t* turn = turns.data();
+            for (int32_t i = 0; i < n; ++i) {
+                const float lower = before[i - 1], higher = before[i + 1];
+                const float lowest = before[i - 2] + pass[i - 1];
+                const float highest = before[i + 2] + pass[i + 1];
                 float best = before[i];
-                int32_t turn = 0;
-                const float candidates[] = {before[i - 1], before[i + 1],
-                                            before[i - 2] + pass[i - 1],
-                                            before[i + 2] + pass[i + 1]};
-                const int32_t moves[] = {-1, 1, -2, 2};
-                for (int32_t m = 0; m < 4; ++m) {
-                    const bool better = candidates[m] < best;
-                    best = better ? candidates[m] : best;
-                    turn = better ? moves[m] : turn;
-                }
-                after[i] = best - shift + error[i];
-                turns[static_cast<size_t>(i)] = turn;
+                int32_t t = 0;
+                const auto take = [&](float total, int32_t move) {
+                    const int32_t better = total < best;
+                    t += better * (move - t);
+                    best = std::min(total, best);
+                };
+                take(lower, -1);
+                take(higher, 1);
+                take(lowest, -2);
+                take(highest, 2);
+                turn[i] = t;
             }
             uint8_t* from = came_from.data() + static_cast<size_t>(s) * step_bytes;
             for (size_t b = 0; b < step_bytes; ++b) {

@@ -122,26 +122,39 @@ void in_bands_of(int32_t rows, int32_t width, int32_t threads, Band band) {
 
 Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& band,
                bool down) {
-    // Each level is the mean of `lines` differences, those one step apart along the band.
     const int32_t levels = down ? picture.width : picture.height;
     const int32_t lines = down ? band.height : band.width;
-    const ptrdiff_t further = down ? static_cast<ptrdiff_t>(period.height) * stride
-                                   : 3 * static_cast<ptrdiff_t>(period.width);
-    const ptrdiff_t step = down ? stride : 3;
     Lift l{down, std::vector<float>(3 * static_cast<size_t>(levels))};
     if (lines <= 0) return l;
-    in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
-        for (int32_t i = first; i < end; ++i) {
-            const uint8_t* p = pixels + (down ? ptrdiff_t{band.y} * stride + 3 * i
-                                              : ptrdiff_t{i} * stride + 3 * band.x);
-            int32_t sum[3] = {0, 0, 0};
-            for (int32_t n = 0; n < lines; ++n, p += step) {
-                for (int32_t k = 0; k < 3; ++k)
-                    sum[k] += p[k] - p[further + k];
+    const auto mean = [lines](int32_t sum) {
+        return static_cast<float>(sum) / static_cast<float>(lines);
+    };
+    if (down) {
+        // Down the band's rows at each column, a row at a time.
+        const ptrdiff_t further = static_cast<ptrdiff_t>(period.height) * stride;
+        in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
+            const size_t from = 3 * static_cast<size_t>(first), to = 3 * static_cast<size_t>(end);
+            std::vector<int32_t> sums(to - from);
+            for (int32_t y = band.y; y < band.y + lines; ++y) {
+                const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+                for (size_t b = from; b < to; ++b)
+                    sums[b - from] += row[b] - row[static_cast<ptrdiff_t>(b) + further];
             }
-            for (int32_t k = 0; k < 3; ++k)
-                l.levels[3 * static_cast<size_t>(i) + static_cast<size_t>(k)] =
-                    static_cast<float>(sum[k]) / static_cast<float>(lines);
+            for (size_t b = from; b < to; ++b)
+                l.levels[b] = mean(sums[b - from]);
+        });
+        return l;
+    }
+    // Across the band's columns at each row.
+    const ptrdiff_t further = 3 * static_cast<ptrdiff_t>(period.width);
+    in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride + 3 * band.x;
+            int32_t sums[3] = {0, 0, 0};
+            for (ptrdiff_t b = 0; b < 3 * static_cast<ptrdiff_t>(lines); ++b)
+                sums[b % 3] += p[b] - p[b + further];
+            for (size_t k = 0; k < 3; ++k)
+                l.levels[3 * static_cast<size_t>(y) + k] = mean(sums[k]);
         }
     });
     return l;

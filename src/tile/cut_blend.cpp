@@ -172,8 +172,8 @@ void CutBlend::cut_foot() {
             const int32_t end = from + band_start(columns, b + 1, bands);
             FootRow row(end - first);
             // Each column's difference less its tone down the band, one row beyond each end.
-            std::vector<float> apart(3 * static_cast<size_t>(end - first) *
-                                     static_cast<size_t>(count + 2));
+            const std::unique_ptr<float[]> apart = std::make_unique_for_overwrite<float[]>(
+                3 * static_cast<size_t>(end - first) * static_cast<size_t>(count + 2));
             const size_t line = 3 * static_cast<size_t>(count + 2);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
@@ -182,7 +182,7 @@ void CutBlend::cut_foot() {
                         row.own[at] - row.far[at] - row.tone[at];
             }
             for (int32_t c = first; c < end; ++c) {
-                place_errors(apart.data() + static_cast<size_t>(c - first) * line, count,
+                place_errors(apart.get() + static_cast<size_t>(c - first) * line, count,
                              errors + static_cast<ptrdiff_t>(c - from) * count);
             }
         });
