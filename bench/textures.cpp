@@ -225,10 +225,43 @@ Picture rock(int32_t w, int32_t h) {
     });
 }
 
+// Vertical stripes of wood grain, sharp-edged and bent a little, with fine streaks along them:
+// edges that run the length of a side band, where a cut could follow one.
+Picture stripes(int32_t w, int32_t h) {
+    return shade(w, h, [=](float x, float y) {
+        const float bend = 14 * fbm(x / 80, y / 160, 20, 3);
+        const float wave = std::sin((x + bend) * 0.3f);
+        const float dark = std::clamp((wave - 0.1f) * 4, 0.0f, 1.0f);
+        Colour c = mix({75, 125, 180}, {35, 65, 110}, dark);
+        c = scale(c, 0.8f + 0.35f * fbm(x / 1.5f, y / 40, 21, 3));
+        return scale(c, light(x, y, w, h, 0.7f));
+    });
+}
+
+// Bricks in running bond, each of its own tone, in light mortar joints: straight edges both
+// along and across the bands.
+Picture bricks(int32_t w, int32_t h) {
+    constexpr float kLong = 64, kHigh = 26, kJoint = 4;
+    return shade(w, h, [=](float x, float y) {
+        const auto course = static_cast<int32_t>(std::floor(y / kHigh));
+        const float along = x + (course % 2 != 0 ? kLong / 2 : 0);
+        const auto brick = static_cast<int32_t>(std::floor(along / kLong));
+        const float u = along - static_cast<float>(brick) * kLong;
+        const float v = y - static_cast<float>(course) * kHigh;
+        const float grit = 0.8f + 0.35f * fbm(x / 2, y / 2, 22, 3);
+        Colour c = u < kJoint || v < kJoint
+                       ? Colour{170, 175, 180}
+                       : mix({40, 60, 140}, {70, 90, 170}, lattice(brick, course, 23));
+        c = scale(c, grit);
+        return scale(c, light(x, y, w, h, 0.8f));
+    });
+}
+
 }  // namespace
 
 const std::vector<std::string>& texture_names() {
-    static const std::vector<std::string> names{"stones", "leaves", "wood", "gravel", "rock"};
+    static const std::vector<std::string> names{"stones", "leaves",  "wood",  "gravel",
+                                                "rock",   "stripes", "bricks"};
     return names;
 }
 
@@ -238,6 +271,8 @@ Picture make_texture(const std::string& name, int32_t width, int32_t height) {
     if (name == "wood") return wood(width, height);
     if (name == "gravel") return gravel(width, height);
     if (name == "rock") return rock(width, height);
+    if (name == "stripes") return stripes(width, height);
+    if (name == "bricks") return bricks(width, height);
     throw std::invalid_argument("no texture named " + name);
 }
 

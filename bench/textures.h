@@ -15,8 +15,8 @@ struct Picture {
 };
 
 // The textures the blend is measured on, drawn here so that they may be shipped: stones in
-// mortar, fallen leaves, wood planks, gravel and weathered rock, each with fine detail over
-// light that changes across the picture.
+// mortar, fallen leaves, wood planks, gravel, weathered rock, striped wood and bricks, each with
+// fine detail over light that changes across the picture.
 const std::vector<std::string>& texture_names();
 Picture make_texture(const std::string& name, int32_t width, int32_t height);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -28,10 +29,25 @@ struct BandCut {
 // the far side at 0, the fade at most max_feather to each side: none below 4 positions.
 std::optional<BandCut> band_cut(int32_t width, int32_t max_feather);
 
-// The path of least summed error through errors (steps rows of high - low + 1 values, one per
-// position), moving at most one position from step to step; pinned, when given, is the position
-// of both the first and the last step. Ties keep the path straight, then take the lower position.
-std::vector<int32_t> cheapest_path(std::span<const float> errors, int32_t steps, const BandCut& cut,
-                                   std::optional<int32_t> pinned);
+// Fills the errors of steps first to end - 1, high - low + 1 values a step, one per position.
+using ErrorRows = std::function<void(int32_t first, int32_t end, float* errors)>;
+
+// The path of least summed error through steps rows of errors, moving at most two positions
+// from step to step; a move of two also pays the error of the position it passes. pinned, when
+// given, is the position of both the first and the last step. Ties keep the path straight, then
+// take the nearer, then the lower position. The errors are asked for a strip of steps at a time,
+// so that they are never all held at once.
+std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optional<int32_t> pinned,
+                                   const ErrorRows& errors);
+
+// The same over errors already made, steps rows of them.
+inline std::vector<int32_t> cheapest_path(std::span<const float> errors, int32_t steps,
+                                          const BandCut& cut, std::optional<int32_t> pinned) {
+    const auto n = static_cast<size_t>(cut.high - cut.low + 1);
+    return cheapest_path(steps, cut, pinned, [&](int32_t first, int32_t end, float* out) {
+        std::copy(errors.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(first) * n),
+                  errors.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(end) * n), out);
+    });
+}
 
 }  // namespace tilomat

@@ -1,6 +1,7 @@
 #include "tile/band_split.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "raster/row_bands.h"
@@ -74,18 +75,93 @@ void box_pass_down(int16_t* values, ptrdiff_t step, int32_t count, int32_t first
 }
 
 // Where each of count pixels from start on along a line of the picture is read: repeated at the
-// period, then clamped.
-std::vector<int32_t> positions(int32_t start, int32_t count, int32_t length, int32_t period) {
-    std::vector<int32_t> at(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        at[static_cast<size_t>(i)] = inside(start + i, length, period);
-    return at;
+// period, then clamped; and whether it was moved a period on (1), back (-1) or not at all.
+struct Reach {
+    std::vector<int32_t> at;
+    std::vector<int8_t> moved;
+};
+
+Reach positions(int32_t start, int32_t count, int32_t length, int32_t period) {
+    Reach r{std::vector<int32_t>(static_cast<size_t>(count)),
+            std::vector<int8_t>(static_cast<size_t>(count))};
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t at = start + i;
+        r.at[static_cast<size_t>(i)] = inside(at, length, period);
+        r.moved[static_cast<size_t>(i)] = static_cast<int8_t>(at < 0 ? 1 : at >= length ? -1 : 0);
+    }
+    return r;
+}
+
+// The share of block b's pixels along a line that were moved a period on, less those moved back.
+float moved_share(const Reach& r, int32_t b) {
+    int32_t sum = 0;
+    for (int32_t q = 0; q < kBlock; ++q)
+        sum += r.moved[static_cast<size_t>(kBlock * b + q)];
+    return static_cast<float>(sum) / kBlock;
+}
+
+// The mean lift of block b's pixels along a line, 3 channels, into lift.
+void block_lift(const Lift& l, const Reach& r, int32_t b, float* lift) {
+    std::fill_n(lift, 3, 0.0f);
+    for (int32_t q = 0; q < kBlock; ++q) {
+        const float* level = l.levels.data() + 3 * r.at[static_cast<size_t>(kBlock * b + q)];
+        for (int32_t k = 0; k < 3; ++k)
+            lift[k] += level[k] / kBlock;
+    }
+}
+
+// Runs band(first, end) over rows in bands, as in_row_bands does, on at most threads threads.
+template <typename Band>
+void in_bands_of(int32_t rows, int32_t width, int32_t threads, Band band) {
+    const int32_t count = std::min(band_count(width, rows), std::max(threads, 1));
+    run_bands(count,
+              [&](int32_t b) { band(band_start(rows, b, count), band_start(rows, b + 1, count)); });
 }
 
 }  // namespace
 
+Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& band,
+               bool down) {
+    const int32_t levels = down ? picture.width : picture.height;
+    const int32_t lines = down ? band.height : band.width;
+    Lift l{down, std::vector<float>(3 * static_cast<size_t>(levels))};
+    if (lines <= 0) return l;
+    const auto mean = [lines](int32_t sum) {
+        return static_cast<float>(sum) / static_cast<float>(lines);
+    };
+    if (down) {
+        // Down the band's rows at each column, a row at a time.
+        const ptrdiff_t further = static_cast<ptrdiff_t>(period.height) * stride;
+        in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
+            const size_t from = 3 * static_cast<size_t>(first), to = 3 * static_cast<size_t>(end);
+            std::vector<int32_t> sums(to - from);
+            for (int32_t y = band.y; y < band.y + lines; ++y) {
+                const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * stride;
+                for (size_t b = from; b < to; ++b)
+                    sums[b - from] += row[b] - row[static_cast<ptrdiff_t>(b) + further];
+            }
+            for (size_t b = from; b < to; ++b)
+                l.levels[b] = mean(sums[b - from]);
+        });
+        return l;
+    }
+    // Across the band's columns at each row.
+    const ptrdiff_t further = 3 * static_cast<ptrdiff_t>(period.width);
+    in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride + 3 * band.x;
+            int32_t sums[3] = {0, 0, 0};
+            for (ptrdiff_t b = 0; b < 3 * static_cast<ptrdiff_t>(lines); ++b)
+                sums[b % 3] += p[b] - p[b + further];
+            for (size_t k = 0; k < 3; ++k)
+                l.levels[3 * static_cast<size_t>(y) + k] = mean(sums[k]);
+        }
+    });
+    return l;
+}
+
 LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& area,
-                 Point origin)
+                 Point origin, const Lift& lift, int32_t threads)
     : origin_(origin) {
     if (area.width <= 0 || area.height <= 0) return;
     // The blocks the tone is read between, and those their blur reaches.
@@ -94,9 +170,22 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
     const int32_t rows = block_before(area.y + area.height - 1, origin.y) + 2 - first_.y;
     const int32_t wide = columns + 2 * kReach, high = rows + 2 * kReach;
     const int32_t start_x = origin.x + (first_.x - kReach) * kBlock;
-    const std::vector<int32_t> xs = positions(start_x, wide * kBlock, picture.width, period.width);
-    const std::vector<int32_t> ys = positions(origin.y + (first_.y - kReach) * kBlock,
-                                              high * kBlock, picture.height, period.height);
+    const Reach across = positions(start_x, wide * kBlock, picture.width, period.width);
+    const Reach down_reach = positions(origin.y + (first_.y - kReach) * kBlock, high * kBlock,
+                                       picture.height, period.height);
+    const std::vector<int32_t>&xs = across.at, &ys = down_reach.at;
+    // What each block of a row is lifted by: its share moved across the period along the row
+    // times the row's lift, or the share of the block row times the lift of its columns.
+    const bool lifted = !lift.levels.empty();
+    std::vector<float> lift_of(lifted ? static_cast<size_t>(3 * wide) : 0);
+    for (int32_t b = 0; lifted && b < wide; ++b) {
+        float* to = lift_of.data() + 3 * b;
+        if (lift.down) {
+            block_lift(lift, across, b, to);
+        } else {
+            std::fill_n(to, 3, moved_share(across, b));
+        }
+    }
     // The pixels from -start_x to the picture's width are read where they lie, all in a row.
     const int32_t from = std::clamp(-start_x, 0, wide * kBlock);
     const int32_t to = std::clamp(picture.width - start_x, from, wide * kBlock);
@@ -105,7 +194,7 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
     const ptrdiff_t line = line_;
     count_ = static_cast<size_t>(line) * static_cast<size_t>(high);
     blocks_ = std::make_unique_for_overwrite<int16_t[]>(count_);
-    in_row_bands(high, wide * kBlock * kBlock, [&](int32_t first, int32_t end) {
+    in_bands_of(high, wide * kBlock * kBlock, threads, [&](int32_t first, int32_t end) {
         std::vector<uint16_t> down(static_cast<size_t>(line * kBlock));
         std::vector<int16_t> spare(static_cast<size_t>(line));
         for (int32_t j = first; j < end; ++j) {
@@ -128,17 +217,27 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
                     row[0][shift + b] + row[1][shift + b] + row[2][shift + b] + row[3][shift + b]);
             }
             one_by_one(to, wide * kBlock);
+            float row_lift[3] = {0, 0, 0};
+            if (lifted && lift.down) {
+                std::fill_n(row_lift, 3, moved_share(down_reach, j));
+            } else if (lifted) {
+                block_lift(lift, down_reach, j, row_lift);
+            }
             int16_t* mean = blocks_.get() + j * line;
             for (ptrdiff_t v = 0; v < line; ++v) {
                 const uint16_t* column = down.data() + (v / 3) * 3 * kBlock + v % 3;
                 const int32_t sum = column[0] + column[3] + column[6] + column[9];
-                mean[v] = static_cast<int16_t>(sum * kScale / (kBlock * kBlock));
+                const float raised =
+                    lifted ? lift_of[static_cast<size_t>(v)] * row_lift[v % 3] * kScale : 0.0f;
+                mean[v] = static_cast<int16_t>(std::clamp(
+                    sum * kScale / (kBlock * kBlock) + static_cast<int32_t>(std::lround(raised)),
+                    -32767, 32767));
             }
             blur_across(mean, spare.data(), wide);
         }
     });
     // Then down the blocks that were asked for: they end in the first rows and columns.
-    in_row_bands(3 * columns, high, [&](int32_t first, int32_t end) {
+    in_bands_of(3 * columns, high, threads, [&](int32_t first, int32_t end) {
         std::vector<int32_t> sums;
         for (int32_t pass = 1; pass <= 3; ++pass)
             box_pass_down(blocks_.get(), line, high - 2 * kRadius * pass, first, end, sums);

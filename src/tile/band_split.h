@@ -3,23 +3,41 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/geometry.h"
 
 namespace tilomat {
+
+// How the picture's light changes over a period across a band: at each row (for a band of
+// columns) or column (for a band of rows), 3 values a channel, the mean of the band's pixels
+// less those one period further on. A pixel read across the period, where the picture ends, is
+// raised by it when it comes from a period further on and lowered when from a period before, so
+// that a margin's tone continues its own surroundings instead of taking the far side's light; a
+// picture that already repeats at the period lifts nothing.
+struct Lift {
+    bool down = false;          // the band is one of rows: the light is read across them
+    std::vector<float> levels;  // per row, or per column when down; empty: nothing lifted
+};
+
+// The lift across band, a part of the picture that lies, one period further on, inside it too.
+Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& band,
+               bool down);
 
 // The large-scale tone of part of a 24-bit picture, a Gaussian of about 16 pixels: the means of
 // 4 x 4 blocks laid from an origin, blurred by three boxes of 9 blocks across and three down, in
 // whole numbers, then read between block centres linearly. Every value depends on the picture
 // and the origin alone: not on the part asked for, nor on the threads that made it. Beyond the
 // picture's edges the picture goes on as the tile made from it does, repeating at the period
-// (the tile's size); where that is not enough its edge pixels repeat.
+// (the tile's size), raised by the lift across one axis; where that is not enough its edge
+// pixels repeat.
 class LowPass {
   public:
     LowPass() = default;
-    // area lies inside the picture of the given size, rows stride bytes apart.
+    // area lies inside the picture of the given size, rows stride bytes apart; the blocks are made
+    // on at most threads threads.
     LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& area,
-            Point origin);
+            Point origin, const Lift& lift, int32_t threads);
 
     // The tone of count pixels from (x, y) on along a row inside the area, in pixel values, 3
     // channels each.

@@ -1,7 +1,9 @@
 #include "tile/cut_blend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <stdexcept>
 
 #include "raster/row_bands.h"
 
@@ -20,9 +22,50 @@ float squared(float v) {
     return v * v;
 }
 
+// The linear blend's fade from far into own at position at (counted from 1) of a band width
+// across, cut off as it cuts it off.
+float linear_fade(float own, float far, int32_t at, int32_t width) {
+    const int32_t sum = (width - at) * static_cast<int32_t>(far) + at * static_cast<int32_t>(own);
+    return static_cast<float>(sum / width);
+}
+
+// How far a cut along an edge that only one side has costs more than one across flat ground:
+// the squared difference of the two sides' gradients across the cut counts this much.
+constexpr float kEdgeWeight = 0.25f;
+
+// The errors of count positions of a cut from the two sides' differences less their tone at the
+// count + 2 positions around them (3 channels each): how far the two sides differ there, and
+// how far their gradients across the cut differ.
+void place_errors(const float* apart, int32_t count, float* errors) {
+    for (int32_t i = 0; i < count; ++i) {
+        const float* at = apart + 3 * (i + 1);
+        float sum = 0;
+        for (int32_t k = 0; k < 3; ++k)
+            sum += squared(at[k]) + kEdgeWeight * squared(at[k + 3] - at[k - 3]);
+        errors[i] = sum;
+    }
+}
+
+// The threads a banded operation may use now: those of a band count that rows do not limit.
+int32_t band_threads() {
+    return band_count(1 << 16, 1 << 16);
+}
+
+// Runs piece(i) for every i from 0 to pieces - 1 on at most threads threads, each taking the
+// next piece left, so that costlier pieces are shared out.
+template <typename Piece>
+void in_pieces(int32_t pieces, int32_t threads, Piece piece) {
+    std::atomic<int32_t> next{0};
+    run_bands(std::clamp(threads, 1, std::max(pieces, 1)), [&](int32_t) {
+        for (int32_t i = next++; i < pieces; i = next++)
+            piece(i);
+    });
+}
+
 }  // namespace
 
-CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p)
+CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
+                   const CutPaths* paths)
     : source_(source),
       stride_(source_stride),
       p_(p),
@@ -33,30 +76,50 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
       side_cut_(band_cut(p.X, kFeather)),
       foot_cut_(band_cut(p.Y, kFeather)) {
     const Size picture{p.W, p.H}, period{ow_, oh_};
-    // Each side's blocks start at the corner of its own copy of the tile, so that a source that
+    // The tones reach one position past each band, where the cut's errors look for edges. Each
+    // side's blocks start at the corner of its own copy of the tile, so that a source that
     // already repeats at the tile's size gives both sides the same tone.
     struct Tone {
         LowPass* tone;
         Rect area;
         Point origin;
+        const Lift* lift;
     };
+    // Where the picture ends, each margin's tone goes on with its own side's light.
+    const Lift across_columns =
+        band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
+    const Lift across_rows =
+        band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
     LowPass upper;
     const Tone tones[] = {
-        {&side_tone_, {0, 0, p.X - 1, p.H}, {0, 0}},
-        {&far_, {ow_, 0, p.X - 1, p.H}, {ow_, 0}},
-        {&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p.Y - 1}, {0, 0}},
-        {&upper, {side_columns_, oh_, ow_ - side_columns_, p.Y - 1}, {0, oh_}},
+        {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
+        {&far_, {ow_, 0, p.X, p.H}, {ow_, 0}, &across_columns},
+        {&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p.Y}, {0, 0}, &across_rows},
+        {&upper, {side_columns_, oh_, ow_ - side_columns_, p.Y}, {0, oh_}, &across_rows},
     };
-    // Made side by side, each on the cores as well.
-    run_bands(foot_cut_ ? 4 : 2, [&](int32_t b) {
+    // Made side by side, each on its share of the threads as well.
+    const int32_t count = foot_cut_ ? 4 : 2, threads = band_threads();
+    const int32_t each = std::max(1, threads / std::min(count, threads));
+    in_pieces(count, threads, [&](int32_t b) {
         const Tone& t = tones[b];
-        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin);
+        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
     });
     // Only the difference of the two sides' tones is blended: own less far.
     side_tone_.subtract(far_);
     foot_tone_.subtract(upper);
-    if (side_cut_) cut_side();
-    if (foot_cut_) cut_foot();
+    if (paths != nullptr) {
+        const auto steps = [](const std::optional<BandCut>& cut, int32_t count) {
+            return static_cast<size_t>(cut ? count : 0);
+        };
+        if (paths->side.size() != steps(side_cut_, p.H) ||
+            paths->foot.size() != steps(foot_cut_, ow_)) {
+            throw std::invalid_argument("cut paths made for another size");
+        }
+        paths_ = *paths;
+    } else {
+        if (side_cut_) cut_side();
+        if (foot_cut_) cut_foot();
+    }
     make_foot();
 }
 
@@ -71,25 +134,25 @@ CutBlend::FootRow::FootRow(int32_t columns)
 void CutBlend::cut_side() {
     const BandCut& cut = *side_cut_;
     const int32_t count = cut.high - cut.low + 1;
-    const size_t cells = static_cast<size_t>(p_.H) * static_cast<size_t>(count);
-    const std::unique_ptr<float[]> errors = std::make_unique_for_overwrite<float[]>(cells);
-    in_row_bands(p_.H, 64 * count, [&](int32_t first, int32_t end) {
-        std::vector<float> tone(3 * static_cast<size_t>(count));
-        for (int32_t t = first; t < end; ++t) {
-            side_tone_.row(cut.low, t, count, tone.data());
-            float* error = errors.get() + static_cast<size_t>(t) * static_cast<size_t>(count);
-            for (int32_t i = 0; i < count; ++i) {
-                const int32_t c = cut.low + i;
-                float sum = 0;
-                for (int32_t k = 0; k < 3; ++k) {
-                    sum += squared(static_cast<float>(pixel(t, c, k) - pixel(t, c + ow_, k)) -
-                                   tone[static_cast<size_t>(3 * i + k)]);
+    paths_.side = cheapest_path(p_.H, cut, {}, [&](int32_t from, int32_t to, float* errors) {
+        in_row_bands(to - from, 64 * count, [&](int32_t first, int32_t end) {
+            // The two sides' difference less its tone, one position beyond each end as well.
+            std::vector<float> tone(3 * static_cast<size_t>(count + 2)), apart(tone.size());
+            for (int32_t t = from + first; t < from + end; ++t) {
+                side_tone_.row(cut.low - 1, t, count + 2, tone.data());
+                for (int32_t i = 0; i < count + 2; ++i) {
+                    const int32_t c = cut.low - 1 + i;
+                    for (int32_t k = 0; k < 3; ++k) {
+                        const auto at = static_cast<size_t>(3 * i + k);
+                        apart[at] =
+                            static_cast<float>(pixel(t, c, k) - pixel(t, c + ow_, k)) - tone[at];
+                    }
                 }
-                error[i] = sum;
+                place_errors(apart.data(), count,
+                             errors + static_cast<ptrdiff_t>(t - from) * count);
             }
-        }
+        });
     });
-    side_path_ = cheapest_path({errors.get(), cells}, p_.H, cut, {});
 }
 
 // The foot band's cut starts and ends at the same row, so that it goes on across the tile's left
@@ -97,28 +160,33 @@ void CutBlend::cut_side() {
 void CutBlend::cut_foot() {
     const BandCut& cut = *foot_cut_;
     const int32_t count = cut.high - cut.low + 1;
-    const size_t cells = static_cast<size_t>(ow_) * static_cast<size_t>(count);
-    const std::unique_ptr<float[]> errors = std::make_unique_for_overwrite<float[]>(cells);
-    // In bands of columns, so that each thread fills a part of the errors of its own; four bands
-    // a thread, so that the corner's costlier columns are shared out.
-    const int32_t bands = std::min(ow_, 4 * band_count(64 * count, ow_));
-    run_bands(bands, [&](int32_t b) {
-        const int32_t first = band_start(ow_, b, bands), end = band_start(ow_, b + 1, bands);
-        FootRow row(end - first);
-        for (int32_t i = 0; i < count; ++i) {
-            foot_row(cut.low + i, first, end, row);
-            for (int32_t c = first; c < end; ++c) {
-                const size_t at = 3 * static_cast<size_t>(c - first);
-                float sum = 0;
-                for (size_t k = at; k < at + 3; ++k)
-                    sum += squared(row.own[k] - row.far[k] - row.tone[k]);
-                errors[static_cast<size_t>(c) * static_cast<size_t>(count) +
-                       static_cast<size_t>(i)] = sum;
-            }
-        }
-    });
     const int32_t middle = (cut.low + cut.high) / 2;
-    foot_path_ = cheapest_path({errors.get(), cells}, ow_, cut, middle);
+    paths_.foot = cheapest_path(ow_, cut, middle, [&](int32_t from, int32_t to, float* errors) {
+        // In bands of columns, so that each thread fills a part of the errors of its own; four
+        // bands a thread, so that the corner's costlier columns are shared out.
+        const int32_t columns = to - from;
+        const int32_t threads = band_count(64 * count, columns);
+        const int32_t bands = std::min(columns, 4 * threads);
+        in_pieces(bands, threads, [&](int32_t b) {
+            const int32_t first = from + band_start(columns, b, bands);
+            const int32_t end = from + band_start(columns, b + 1, bands);
+            FootRow row(end - first);
+            // Each column's difference less its tone down the band, one row beyond each end.
+            const std::unique_ptr<float[]> apart = std::make_unique_for_overwrite<float[]>(
+                3 * static_cast<size_t>(end - first) * static_cast<size_t>(count + 2));
+            const size_t line = 3 * static_cast<size_t>(count + 2);
+            for (int32_t i = 0; i < count + 2; ++i) {
+                foot_row(cut.low - 1 + i, first, end, row);
+                for (size_t at = 0; at < row.own.size(); ++at)
+                    apart[at / 3 * line + 3 * static_cast<size_t>(i) + at % 3] =
+                        row.own[at] - row.far[at] - row.tone[at];
+            }
+            for (int32_t c = first; c < end; ++c) {
+                place_errors(apart.get() + static_cast<size_t>(c - first) * line, count,
+                             errors + static_cast<ptrdiff_t>(c - from) * count);
+            }
+        });
+    });
 }
 
 // The side band at source row t, columns first to end - 1 (value[0] is column first's): the
@@ -128,13 +196,16 @@ void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, flo
     if (side_cut_) side_tone_.row(first, t, end - first, tone);
     for (int32_t c = first; c < end; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
-        const float own_share =
-            side_cut_ ? side_cut_->weight(side_path_[static_cast<size_t>(t)], c) : fade;
         for (int32_t k = 0; k < 3; ++k) {
             const int32_t at = 3 * (c - first) + k;
-            value[at] = own_share * static_cast<float>(pixel(t, c, k)) +
-                        (1 - own_share) * static_cast<float>(pixel(t, c + ow_, k)) +
-                        (side_cut_ ? (fade - own_share) * tone[at] : 0.0f);
+            const auto own = static_cast<float>(pixel(t, c, k));
+            const auto far = static_cast<float>(pixel(t, c + ow_, k));
+            if (!side_cut_) {
+                value[at] = linear_fade(own, far, c + 1, p_.X);
+                continue;
+            }
+            const float own_share = side_cut_->weight(paths_.side[static_cast<size_t>(t)], c);
+            value[at] = own_share * own + (1 - own_share) * far + (fade - own_share) * tone[at];
         }
     }
 }
@@ -189,10 +260,16 @@ void CutBlend::make_foot() {
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
             for (int32_t c = 0; c < ow_; ++c) {
+                const size_t from = 3 * static_cast<size_t>(c);
+                if (!foot_cut_ && c >= side_columns_) {
+                    // Whole source values: the linear blend's own bytes.
+                    for (size_t at = from; at < from + 3; ++at)
+                        out[at] = to_byte(linear_fade(row.own[at], row.far[at], r + 1, p_.Y));
+                    continue;
+                }
                 const float own_share =
-                    foot_cut_ ? foot_cut_->weight(foot_path_[static_cast<size_t>(c)], r) : fade;
-                for (size_t at = 3 * static_cast<size_t>(c); at < 3 * static_cast<size_t>(c) + 3;
-                     ++at) {
+                    foot_cut_ ? foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r) : fade;
+                for (size_t at = from; at < from + 3; ++at) {
                     out[at] = to_byte(own_share * row.own[at] + (1 - own_share) * row.far[at] +
                                       (foot_cut_ ? (fade - own_share) * row.tone[at] : 0.0f));
                 }

@@ -17,9 +17,22 @@ namespace tilomat {
 // and the bottom band's rows, are made once, here, on the cores; rows are then blended in any
 // bands, alike. A band of fewer than 4 pixels fades as in the linear blend; so does the whole
 // tile when both are.
+// Where the cuts of a tile run: a value of its own, found once on one picture and laid on others
+// of the same size and parameters (the maps of one material), which are then cut alike.
+struct CutPaths {
+    std::vector<int32_t> side;  // the side band's cut position at each source row
+    std::vector<int32_t> foot;  // the foot band's at each tile column
+    friend bool operator==(const CutPaths&, const CutPaths&) = default;
+};
+
 class CutBlend {
   public:
-    CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p);
+    // Finds the cuts in this source, or, given paths found in another of the same size, cuts
+    // along those.
+    CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
+             const CutPaths* paths = nullptr);
+
+    const CutPaths& paths() const { return paths_; }
 
     // Tile rows first to end - 1, as blend_tile_rows makes them.
     void rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const;
@@ -54,8 +67,7 @@ class CutBlend {
     // The tones of the side band (its own columns less the source's right margin), of the right
     // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
     LowPass side_tone_, far_, foot_tone_;
-    std::vector<int32_t> side_path_;   // per source row
-    std::vector<int32_t> foot_path_;   // per tile column
+    CutPaths paths_;
     std::unique_ptr<uint8_t[]> foot_;  // the tile's rows below foot_rows_, 3 * OW bytes each
 };
 

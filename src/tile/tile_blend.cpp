@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "foundation/translation.h"
 #include "raster/row_bands.h"
 #include "tile/cut_blend.h"
+#include "tile/tile_surfaces.h"
 
 namespace tilomat {
 
@@ -132,15 +134,24 @@ void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TilePar
 
 TileBlend::TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p)
     : source_(source), source_stride_(source_stride), p_(p) {
-    if (p.blend == BlendMode::Cut && CutBlend::cuts(p))
+    if (p.blend != BlendMode::Cut || !CutBlend::cuts(p)) return;
+    // The cut's working memory grows with the bands: running out is the tile's size's fault.
+    try {
         cut_ = std::make_unique<CutBlend>(source, source_stride, p);
+    } catch (const std::bad_alloc&) {
+        throw_no_tile_memory();
+    }
 }
 
 TileBlend::~TileBlend() = default;
 
 void TileBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
     if (cut_) {
-        cut_->rows(first, end, out, out_stride);
+        try {
+            cut_->rows(first, end, out, out_stride);
+        } catch (const std::bad_alloc&) {
+            throw_no_tile_memory();
+        }
     } else {
         blend_tile_rows(source_, source_stride_, p_, first, end, out, out_stride);
     }

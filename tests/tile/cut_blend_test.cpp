@@ -7,6 +7,7 @@
 
 #include "raster/row_bands.h"
 #include "tile/band_cut.h"
+#include "tile/cut_blend.h"
 #include "tile/tile_blend.h"
 
 namespace tilomat {
@@ -100,6 +101,78 @@ TEST(CutBlend, NarrowOverlapsFadeAsTheLinearBlend) {
     }
 }
 
+// Bands of fewer than 4 pixels only fade: every byte outside a band that is cut is the linear
+// blend's own, rounding and all.
+TEST(CutBlend, ANarrowBandIsTheLinearBlendsBytes) {
+    for (const TileParameters& p :
+         {TileParameters{130, 120, 2, 40}, TileParameters{130, 120, 3, 40},
+          TileParameters{130, 120, 40, 2}, TileParameters{130, 120, 40, 3},
+          TileParameters{61, 47, 3, 4}}) {
+        const auto src = texture(p.W, p.H, 7);
+        const auto linear = tile_of(src, p), cut_tile = tile_of(src, cut(p));
+        const int32_t ts = row_stride(p.W - p.X);
+        int32_t same = 0;
+        for (int32_t r = 0; r < p.H - p.Y; ++r) {
+            for (int32_t b = 0; b < 3 * (p.W - p.X); ++b) {
+                if ((p.X >= 4 && b / 3 < p.X - 1) || (p.Y >= 4 && r < p.Y - 1)) continue;
+                const size_t at = static_cast<size_t>(r * ts + b);
+                ASSERT_EQ(cut_tile[at], linear[at]) << p.X << "x" << p.Y << " " << r << " " << b;
+                ++same;
+            }
+        }
+        EXPECT_GT(same, 3 * (p.W - p.X)) << p.X << "x" << p.Y;
+    }
+}
+
+// A plain grey with fine noise under light that falls across it: the cut's tone along each band
+// row and column must be the linear fade's, whichever way the light falls and however narrow
+// the band, or the seam shows as a light or dark edge along the cut.
+TEST(CutBlend, KeepsTheLinearFadesToneUnderLightFromAnySide) {
+    constexpr int32_t kW = 600, kH = 400;
+    std::mt19937 random(21);
+    std::vector<int8_t> noise(static_cast<size_t>(kW * kH));
+    for (auto& n : noise)
+        n = static_cast<int8_t>(static_cast<int32_t>(random() % 13) - 6);
+    struct Light {
+        double across, down;  // levels per pixel to the right and up
+    };
+    for (const Light light : {Light{0.3, 0}, Light{-0.3, 0}, Light{0, 0.4}, Light{0, -0.4}}) {
+        for (const auto& [x, y] : {std::pair{8, 8}, {32, 32}, {48, 48}, {96, 96}, {24, 64}}) {
+            const TileParameters p{kW, kH, x, y};
+            const int32_t ow = kW - x, oh = kH - y, ts = row_stride(ow);
+            // The noise repeats at the tile's size, so that the bands' detail is alike on both
+            // sides and only the light tells them apart.
+            const auto src = make_source(kW, kH, [&](int32_t t, int32_t c, int32_t k) {
+                const double lit = 128 + light.across * (c - kW / 2) + light.down * (t - kH / 2);
+                return static_cast<uint8_t>(lit + 4 * k +
+                                            noise[static_cast<size_t>(t % oh * kW + c % ow)]);
+            });
+            const auto linear = tile_of(src, p), cut_tile = tile_of(src, cut(p));
+            // The mean of n pixels from (r, c) on, dr and dc apart, in tile less in linear.
+            const auto step = [&](int32_t r, int32_t c, int32_t dr, int32_t dc, int32_t n, int k) {
+                double sum = 0;
+                for (int32_t i = 0; i < n; ++i) {
+                    const size_t at = static_cast<size_t>((r + i * dr) * ts + 3 * (c + i * dc) + k);
+                    sum += cut_tile[at] - linear[at];
+                }
+                return sum / n;
+            };
+            for (int32_t k = 0; k < 3; ++k) {
+                for (int32_t c = 0; c < x - 1; ++c) {
+                    ASSERT_LE(std::abs(step(y - 1, c, 1, 0, oh - y + 1, k)), 1.0)
+                        << light.across << "/" << light.down << " " << x << "x" << y << " column "
+                        << c;
+                }
+                for (int32_t r = 0; r < y - 1; ++r) {
+                    ASSERT_LE(std::abs(step(r, x - 1, 0, 1, ow - x + 1, k)), 1.0)
+                        << light.across << "/" << light.down << " " << x << "x" << y << " row "
+                        << r;
+                }
+            }
+        }
+    }
+}
+
 TEST(CutBlend, TheSameBytesOnAnyNumberOfThreadsAndInAnyBandsOfRows) {
     const TileParameters p = cut({701, 331, 64, 48});
     const auto src = texture(p.W, p.H, 9);
@@ -172,6 +245,44 @@ TEST(CutBlend, TheSideBandShowsOnePatternOrTheOtherNotBoth) {
     EXPECT_LT(share_of_either(tile_of(src, p)), 0.1);
 }
 
+std::vector<uint8_t> rows_of(const CutBlend& blend, const TileParameters& p) {
+    const int32_t ts = row_stride(p.W - p.X);
+    std::vector<uint8_t> tile(static_cast<size_t>(ts) * static_cast<size_t>(p.H - p.Y));
+    blend.rows(0, p.H - p.Y, tile.data(), ts);
+    return tile;
+}
+
+// The maps of one material are cut along the paths found in the first: laid on the picture they
+// came from they give its own tile, laid on its negative the negative of that tile.
+TEST(CutBlend, PathsFoundInOnePictureCutAnotherAlike) {
+    const TileParameters p = cut({200, 150, 40, 30});
+    const auto src = texture(p.W, p.H, 3), other = texture(p.W, p.H, 4);
+    auto negative = src;
+    for (auto& v : negative)
+        v = static_cast<uint8_t>(255 - v);
+    const int32_t ss = row_stride(p.W);
+    const CutBlend found(src.data(), ss, p);
+    const CutPaths& paths = found.paths();
+    ASSERT_EQ(paths.side.size(), static_cast<size_t>(p.H));
+    ASSERT_EQ(paths.foot.size(), static_cast<size_t>(p.W - p.X));
+    const auto tile = rows_of(found, p);
+    EXPECT_EQ(rows_of(CutBlend(src.data(), ss, p, &paths), p), tile);
+
+    const CutBlend laid(negative.data(), ss, p, &paths);
+    EXPECT_EQ(laid.paths(), paths);
+    const auto laid_tile = rows_of(laid, p);
+    for (size_t at = 0; at < tile.size(); ++at)
+        ASSERT_LE(std::abs(laid_tile[at] + tile[at] - 255), 1) << at;
+
+    // Another picture's own paths differ, and so do its bytes along these.
+    const CutBlend own(other.data(), ss, p);
+    EXPECT_NE(own.paths(), paths);
+    EXPECT_NE(rows_of(CutBlend(other.data(), ss, p, &paths), p), rows_of(own, p));
+    // Paths of another size are refused, not read beyond.
+    const CutPaths short_paths{paths.side, {}};
+    EXPECT_THROW(CutBlend(src.data(), ss, p, &short_paths), std::invalid_argument);
+}
+
 TEST(BandCut, FadesWithinTheBandAndNoneBelowFour) {
     EXPECT_FALSE(band_cut(3, 2));
     for (int32_t width : {4, 5, 6, 7, 40}) {
@@ -203,6 +314,22 @@ TEST(CheapestPath, FollowsTheLeastErrorOneStepAtATimeAndKeepsItsPins) {
     const auto pinned = cheapest_path(errors, 10, c, 2);
     EXPECT_EQ(pinned.front(), 2);
     EXPECT_EQ(pinned.back(), 2);
+}
+
+// A line that crosses two positions a step, as a joint steeper than the band's diagonal does:
+// the path keeps to it, paying for the position it passes at each step.
+TEST(CheapestPath, FollowsALineThatCrossesTwoPositionsAStep) {
+    const BandCut c{0, 11, 1};
+    std::vector<float> errors(6 * 12, 9.0f);
+    for (int32_t s = 0; s < 6; ++s) {
+        errors[static_cast<size_t>(s * 12 + 2 * s)] = 0;
+        if (s > 0) errors[static_cast<size_t>(s * 12 + 2 * s - 1)] = 1;
+    }
+    const auto path = cheapest_path(errors, 6, c, {});
+    // The last step may as well stop at the position it would pass: that costs the same.
+    for (int32_t s = 0; s < 5; ++s)
+        EXPECT_EQ(path[static_cast<size_t>(s)], 2 * s) << s;
+    EXPECT_GE(path[5], 9);
 }
 
 }  // namespace

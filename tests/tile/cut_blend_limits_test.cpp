@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "foundation/errors.h"
+#include "raster/row_bands.h"
+#include "tile/tile_blend.h"
+
+namespace tilomat {
+namespace {
+
+// A source of w x h pixels with some detail in it, rows 3 * w bytes apart.
+std::vector<uint8_t> noisy_source(int32_t w, int32_t h) {
+    std::vector<uint8_t> src(3 * static_cast<size_t>(w) * static_cast<size_t>(h));
+    uint32_t state = 5;
+    for (auto& v : src) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<uint8_t>(state >> 24);
+    }
+    return src;
+}
+
+int32_t threads_now() {
+    const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return static_cast<int32_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Makes a cut tile limited to one thread, then exits with the threads the process has.
+[[noreturn]] void cut_on_one_thread() {
+    limit_band_threads(1);
+    const TileParameters p{700, 500, 96, 80, BlendMode::Cut};
+    const auto src = noisy_source(p.W, p.H);
+    std::vector<uint8_t> tile(3 * static_cast<size_t>((p.W - p.X) * (p.H - p.Y)));
+    blend_tile(src.data(), 3 * p.W, p, tile.data(), 3 * (p.W - p.X));
+    std::exit(threads_now());
+}
+
+// In a fresh process, so that no earlier test has started the band threads.
+TEST(CutBlendLimits, KeepsToOneThreadWhenLimitedToOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(cut_on_one_thread(), testing::ExitedWithCode(1), "");
+}
+
+size_t address_space_now() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Starts a cut whose source fits in the address space left but whose working memory does not;
+// exits with 3 for the tile's own error, more for anything else.
+[[noreturn]] void cut_short_of_memory() {
+    const TileParameters p{3000, 3000, 2999, 1500, BlendMode::Cut};
+    const auto src = noisy_source(p.W, p.H);
+    const rlimit low{address_space_now() + (8 << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &low);
+    try {
+        const TileBlend blend(src.data(), 3 * p.W, p);
+    } catch (const c_err_s& error) {
+        const char* const own = "Недостаточно памяти для плитки такого размера";
+        std::exit(std::strcmp(error.message, own) == 0 ? 3 : 4);
+    } catch (...) {
+        std::exit(5);
+    }
+    std::exit(6);
+}
+
+// The tile's own words, not the system's.
+TEST(CutBlendLimits, RunningOutOfMemoryIsTheTilesOwnError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(cut_short_of_memory(), testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace tilomat
