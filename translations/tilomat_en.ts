@@ -2,7 +2,22 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>QAbstractFileIconProvider</name>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>%1 File</source>
+        <translation>%1 File</translation>
+    </message>
+</context>
+<context>
     <name>Text</name>
+    <message>
+        <source>ОК</source>
+        <translation>OK</translation>
+    </message>
     <message>
         <source>Не удалось открыть файл...</source>
         <translation>Cannot open the file...</translation>
@@ -30,6 +45,10 @@
     <message>
         <source>Файлы BMP</source>
         <translation>BMP files</translation>
+    </message>
+    <message>
+        <source>Файлы PNG</source>
+        <translation>PNG files</translation>
     </message>
     <message>
         <source>Просмотр...</source>
@@ -324,6 +343,10 @@ Texture cut</translation>
     <message>
         <source>Слишком большая плитка: изображение больше 2 ГБ</source>
         <translation>Tile too large: the picture is over 2 GB</translation>
+    </message>
+    <message>
+        <source>Плитка слишком велика для такого уменьшения: выберите масштаб крупнее</source>
+        <translation>The tile is too large for this reduction: choose a larger scale</translation>
     </message>
     <message>
         <source>Недостаточно памяти для плитки такого размера</source>

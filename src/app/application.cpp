@@ -9,6 +9,7 @@ namespace tilomat {
 Application::Application(std::string settings_file) : settings_path(std::move(settings_file)) {
     tiles.repaint_preview = [this] {
         preview_reduced.drop();
+        preview_failed = false;
         if (preview_window.widget() != nullptr) preview_window.invalidate(nullptr, false);
     };
 }

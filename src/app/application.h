@@ -30,6 +30,9 @@ struct Application {
     bool started = false;           // the dialog was started whole and shown
     int32_t save_on_exit_item = 0;  // position in the system menu
     bool preview_painted = false;   // the preview's last paint drew the tile
+    // The preview's last paint failed and was reported: it shows nothing until the tile or the
+    // zoom changes, rather than failing again behind the box at every repaint.
+    bool preview_failed = false;
     Rect preview_rect{0, 0, 300, 200};
     uint32_t preview_state = 24;
     // How the preview lays the tile: not stored, so each run starts at the plain tiling.

@@ -228,8 +228,9 @@ void browse_source(Application& app) {
 
 void save_tile(Application& app) {
     if (!app.tiles.tile_valid) return;
-    static const char kFilter[] = QT_TRANSLATE_NOOP(
-        "Text", "Файлы BMP") "\0*.bmp\0" QT_TRANSLATE_NOOP("Text", "Все файлы") "\0*.*\0";
+    static const char kFilter[] =
+        QT_TRANSLATE_NOOP("Text", "Файлы BMP") "\0*.bmp\0" QT_TRANSLATE_NOOP(
+            "Text", "Файлы PNG") "\0*.png\0" QT_TRANSLATE_NOOP("Text", "Все файлы") "\0*.*\0";
     if (!choose_save_file(&app.main_dialog, kOfnOverwritePrompt | kOfnPathMustExist, app.save_path,
                           sizeof app.save_path, kFilter, nullptr)) {
         return;

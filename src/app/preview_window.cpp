@@ -6,8 +6,8 @@
 
 #include "app/application.h"
 #include "app/main_dialog_template.h"
-#include "window/key_codes.h"
 #include "foundation/translation.h"
+#include "window/key_codes.h"
 #include "window/paint_context.h"
 #include "window/styles.h"
 #include "window/system_menu.h"
@@ -54,9 +54,10 @@ Point client_centre(Window& window) {
 
 void show_view(Window& window, Application& app) {
     const PreviewView& view = app.preview_view;
-    const std::string title =
-        view.level == 0 ? kPreviewTitle : std::string(kPreviewTitle) + " — " + view.percent();
+    const std::string caption = Text::tr(kPreviewTitle);
+    const std::string title = view.level == 0 ? caption : caption + " — " + view.percent();
     window.set_title(title.c_str());
+    app.preview_failed = false;
     window.invalidate(nullptr, false);
 }
 
@@ -67,8 +68,8 @@ void add_menu(Window& window, Application& app) {
     for (const MenuEntry& entry : kMenu) {
         const uint32_t state =
             entry.command == PreviewCommand::SeamMarks && app.preview_view.marks ? kMenuChecked : 0;
-        const int32_t placed =
-            menu.insert_item(entry.text, static_cast<int32_t>(entry.command), state, position++);
+        const int32_t placed = menu.insert_item(
+            Text::tr(entry.text).c_str(), static_cast<int32_t>(entry.command), state, position++);
         if (entry.command == PreviewCommand::SeamMarks) app.preview_marks_item = placed;
     }
     menu.insert_separator(position);
@@ -149,12 +150,7 @@ void paint_marks(PaintContext& context, Window& window, const PreviewView& view,
 
 // Draws the tile laid from the client origin over what is to be repainted, or as the view
 // moved and zoomed it.
-void paint_tile(Window& window, Application& app) {
-    if (!app.tiles.tile_valid) {
-        // Nothing drawn: the window's own light-grey background shows.
-        app.preview_painted = false;
-        return;
-    }
+void draw_tile(Window& window, Application& app) {
     PaintContext context;
     context.begin(window);
     MemorySurface& tile = app.tiles.tile_surface;
@@ -174,6 +170,20 @@ void paint_tile(Window& window, Application& app) {
         }
         if (view.marks) paint_marks(context, window, view, origin, tile.get_size());
     }
+}
+
+void paint_tile(Window& window, Application& app) {
+    app.preview_painted = false;
+    // Nothing drawn: the window's own light-grey background shows.
+    if (!app.tiles.tile_valid || app.preview_failed) return;
+    try {
+        draw_tile(window, app);
+    } catch (...) {
+        // Reported once by the loop; the repaint after it shows the grey background.
+        app.preview_failed = true;
+        window.invalidate(nullptr, true);
+        throw;
+    }
     app.preview_painted = true;
 }
 
@@ -182,7 +192,7 @@ void paint_tile(Window& window, Application& app) {
 void open_preview(Application& app) {
     Window& preview = app.preview_window;
     const Rect& r = app.preview_rect;
-    preview.create(nullptr, kPreviewTitle, r.x, r.y, r.width, r.height,
+    preview.create(nullptr, Text::tr(kPreviewTitle).c_str(), r.x, r.y, r.width, r.height,
                    kWsPopup | kWsOverlappedWindow, 0);
     // Stored in an earlier run, perhaps on a screen that is gone.
     preview.bring_within_reach();

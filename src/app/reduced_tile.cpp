@@ -5,6 +5,8 @@
 #include <numeric>
 #include <vector>
 
+#include "foundation/errors.h"
+#include "foundation/translation.h"
 #include "raster/row_bands.h"
 
 namespace tilomat {
@@ -14,12 +16,6 @@ namespace {
 // After how many reduced pixels the copy repeats.
 int32_t repeat_of(int32_t extent, int32_t factor) {
     return extent / std::gcd(extent, factor);
-}
-
-// Whole repeats, at least kMinExtent pixels of them in all.
-int32_t reduced_extent(int32_t extent, int32_t factor) {
-    const int32_t repeat = repeat_of(extent, factor);
-    return repeat * ((ReducedTile::kMinExtent + repeat - 1) / repeat);
 }
 
 // Rows are stored bottom-up: the row y counted from the top.
@@ -85,9 +81,27 @@ struct Reduction {
 
 }  // namespace
 
+Size reduced_size(Size tile, int32_t factor) {
+    const int64_t width = repeat_of(tile.width, factor);
+    const int64_t height = repeat_of(tile.height, factor);
+    if (width * height > ReducedTile::kMaxPixels) {
+        throw_error(
+            Text::ru("Плитка слишком велика для такого уменьшения: выберите масштаб крупнее"),
+            "PREVIEW");
+    }
+    // Repeats are added only while the copy stays small: a thin tile's one long repeat would
+    // otherwise be copied a thousand times over.
+    constexpr int64_t kGrowth = int64_t{4} * ReducedTile::kMinExtent * ReducedTile::kMinExtent;
+    const int64_t across = std::min((ReducedTile::kMinExtent + width - 1) / width,
+                                    std::max(int64_t{1}, kGrowth / (width * height)));
+    const int64_t down = std::min((ReducedTile::kMinExtent + height - 1) / height,
+                                  std::max(int64_t{1}, kGrowth / (width * across * height)));
+    return {static_cast<int32_t>(width * across), static_cast<int32_t>(height * down)};
+}
+
 void reduce_tile(MemorySurface& tile, int32_t factor, MemorySurface& out) {
     const Size size = tile.get_size();
-    const Size out_size{reduced_extent(size.width, factor), reduced_extent(size.height, factor)};
+    const Size out_size = reduced_size(size, factor);
     const int32_t repeat_height = repeat_of(size.height, factor);
     out.reshape(PixelFormat::Rgb24, out_size.width, out_size.height);
     // Everything is allocated before the pixels are locked, so that nothing throws while they are.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <cstring>
 
 #include "foundation/errors.h"
@@ -31,6 +33,28 @@ class FileDialog : public QFileDialog {
     bool path_must_exist_;
 };
 
+// Judges a file by its name and kind alone. Qt's own provider reads a file's first bytes to guess
+// its type and icon, on the GUI thread for a name typed into the dialog, and a read of
+// /proc/kmsg, or of any file that answers slowly, never returns.
+class NameOnlyIconProvider : public QFileIconProvider {
+  public:
+    using QFileIconProvider::icon;
+
+    QIcon icon(const QFileInfo& info) const override {
+        if (info.isRoot()) return icon(Drive);
+        return icon(info.isDir() ? Folder : File);
+    }
+
+    QString type(const QFileInfo& info) const override {
+        if (!info.isFile() || info.isRoot()) return QFileIconProvider::type(info);
+        const QString suffix = info.suffix();
+        if (suffix.isEmpty())
+            return QGuiApplication::translate("QAbstractFileIconProvider", "File");
+        return QGuiApplication::translate("QAbstractFileIconProvider", "%1 File")
+            .arg(suffix.toUpper());
+    }
+};
+
 QString pattern_list(const char* patterns) {
     QStringList list;
     for (const QString& pattern : QString::fromUtf8(patterns).split(u';', Qt::SkipEmptyParts)) {
@@ -43,9 +67,12 @@ bool choose_file(bool save, Window* owner, uint32_t flags, char* buffer, int32_t
                  const char* filter, const char* initial_directory) {
     QWidget* parent =
         owner != nullptr && owner->widget() != nullptr ? owner->widget()->window() : nullptr;
+    // Outlives the dialog, whose file list asks it until the end.
+    NameOnlyIconProvider icons;
     // Qt's own dialog everywhere: the desktop's dialogs need services a bare session lacks.
     FileDialog dialog(parent, (flags & kOfnPathMustExist) != 0);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(!save && (flags & kOfnFileMustExist) != 0 ? QFileDialog::ExistingFile
                                                                  : QFileDialog::AnyFile);

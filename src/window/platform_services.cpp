@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+
+#include "foundation/translation.h"
 
 namespace tilomat {
 
@@ -28,6 +31,8 @@ void show_message_box(const std::string& caption, const std::string& text) {
     const QString title = QString::fromStdString(caption);
     QMessageBox box(QMessageBox::Critical, title, QString::fromStdString(text), QMessageBox::Ok);
     box.setWindowModality(Qt::ApplicationModal);
+    // Qt's Russian keeps the button's Latin "OK".
+    box.button(QMessageBox::Ok)->setText(QString::fromStdString(Text::tr("ОК")));
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
         const QMargins margins = grid->contentsMargins();
         grid->addItem(new QSpacerItem(caption_width(title) - margins.left() - margins.right(), 0,

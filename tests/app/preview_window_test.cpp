@@ -109,6 +109,13 @@ class PreviewWindow : public AppTest {
         }
     }
 
+    // Makes the tile one of that size, as a new tile would be; its pixels are left as they are.
+    void reshape_tile(Size size) {
+        app->tiles.tile_surface.reshape(PixelFormat::Rgb24, size.width, size.height);
+        tile = size;
+        app->tiles.repaint_preview();
+    }
+
     QColor shown_at(Point at) { return grab_preview().pixelColor(at.x, at.y); }
 
     Size tile;
@@ -339,6 +346,80 @@ TEST_F(PreviewWindow, ItsMenuListsEveryActionWithItsKey) {
     EXPECT_FALSE(marks->isChecked());
     menu->actions().at(2)->trigger();
     EXPECT_EQ(title(), "Tilomat: Просмотр");
+}
+
+// The focus stays in the dialog after a wheel zoom over the preview: the zoom keys work there too.
+TEST_F(PreviewWindow, TheZoomKeysActFromTheDialog) {
+    ASSERT_NO_FATAL_FAILURE(open_preview());
+    QWidget* edit = dialog().get_item(kWidthEdit);
+    QApplication::setActiveWindow(dialog().widget());
+    edit->setFocus();
+    const std::string width = item(kWidthEdit);
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(edit, k, Qt::ControlModifier);
+        return title();
+    };
+
+    EXPECT_EQ(key(Qt::Key_Minus), "Tilomat: Просмотр — 50 %");
+    EXPECT_EQ(key(Qt::Key_Equal), "Tilomat: Просмотр");
+    EXPECT_EQ(key(Qt::Key_Equal), "Tilomat: Просмотр — 200 %");
+    EXPECT_EQ(key(Qt::Key_Plus), "Tilomat: Просмотр — 400 %");
+    EXPECT_EQ(key(Qt::Key_0), "Tilomat: Просмотр");
+    EXPECT_EQ(item(kWidthEdit), width);
+
+    click(kPreviewCheck);
+    ASSERT_EQ(app->preview_window.widget(), nullptr);
+    QTest::keyClick(edit, Qt::Key_Plus, Qt::ControlModifier);
+    click(kPreviewCheck);
+    EXPECT_EQ(title(), "Tilomat: Просмотр");
+}
+
+// Tiles one pixel thick and as long as a picture may be: every zoom level shows them.
+TEST_F(PreviewWindow, ThinTilesAreShownAtEveryZoom) {
+    ASSERT_NO_FATAL_FAILURE(open_preview());
+    for (const Size shape : {Size{699999, 1}, Size{1, 699999}}) {
+        reshape_tile(shape);
+        paint_tile([](int x, int y) { return QColor(x * 7 % 256, y * 13 % 256, (x + y) % 256); });
+        press(Qt::Key_0, Qt::ControlModifier);
+        for (int i = 0; i < 3; ++i) {
+            press(Qt::Key_Minus, Qt::ControlModifier);
+            ASSERT_NO_FATAL_FAILURE(expect_view_shown())
+                << shape.width << " at " << title().toStdString();
+        }
+        press(Qt::Key_0, Qt::ControlModifier);
+        for (int i = 0; i < 4; ++i) {
+            press(Qt::Key_Plus, Qt::ControlModifier);
+            ASSERT_NO_FATAL_FAILURE(expect_view_shown())
+                << shape.width << " at " << title().toStdString();
+        }
+    }
+    EXPECT_THAT(boxes.shown(), ::testing::IsEmpty());
+}
+
+// A zoom whose reduced copy is refused is reported once however often the preview is
+// repainted, the preview then grey; another zoom shows the tile again.
+TEST_F(PreviewWindow, AFailedPaintIsReportedOnceAndLeavesThePreviewGrey) {
+    ASSERT_NO_FATAL_FAILURE(open_preview());
+    reshape_tile({16385, 8193});
+    press(Qt::Key_Minus, Qt::ControlModifier);
+
+    for (int i = 0; i < 5; ++i) {
+        grab_preview();
+        QCoreApplication::processEvents();
+    }
+
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Плитка слишком велика для такого уменьшения: выберите масштаб крупнее");
+    const QImage grey = grab_preview();
+    EXPECT_EQ(grey.pixelColor(0, 0), QColor(192, 192, 192));
+    EXPECT_EQ(grey.pixelColor(grey.width() - 1, grey.height() - 1), QColor(192, 192, 192));
+    EXPECT_FALSE(app->preview_painted);
+
+    press(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_TRUE(eventually([&] { return grab_preview().pixelColor(0, 0) == tile_pixel(0, 0); }));
+    EXPECT_TRUE(app->preview_painted);
+    EXPECT_EQ(boxes.shown().size(), 1u);
 }
 
 TEST_F(PreviewWindow, TheViewIsKeptWhileTheProgramRunsButNotStored) {

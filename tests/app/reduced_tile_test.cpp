@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "app/reduced_tile.h"
+#include "support/test_support.h"
 
 namespace tilomat::testing {
 namespace {
@@ -86,7 +87,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Reduce,
                          ::testing::Values(ReduceCase{{64, 48}, 2, {1024, 1032}},
                                            ReduceCase{{45, 27}, 4, {1035, 1026}},
                                            ReduceCase{{3, 5}, 8, {1026, 1025}},
-                                           ReduceCase{{600, 400}, 8, {1050, 1050}}));
+                                           ReduceCase{{600, 400}, 8, {1050, 1050}},
+                                           ReduceCase{{699999, 1}, 8, {699999, 5}},
+                                           ReduceCase{{1, 699999}, 8, {5, 699999}}));
+
+// A copy whose one repeat would be too large is refused before anything is made: an odd tile
+// repeats only after its whole width and height.
+TEST(ReducedTile, ACopyTooLargeIsRefusedBeforeItIsMade) {
+    EXPECT_EQ(reduced_size({12001, 8193}, 4), (Size{12001, 8193}));
+    EXPECT_EQ(reduced_size({16386, 8194}, 2), (Size{8193, 4097}));
+    const std::string message =
+        "Плитка слишком велика для такого уменьшения: выберите масштаб крупнее";
+    for (const Size tile : {Size{16385, 8193}, Size{30001, 30001}, Size{1, 134217729}}) {
+        EXPECT_EQ(thrown_by([&] { reduced_size(tile, 8); }), error(message, "PREVIEW"))
+            << tile.width << " x " << tile.height;
+    }
+}
 
 TEST(ReducedTile, IsMadeOncePerFactorUntilTheTileChanges) {
     MemorySurface tile(PixelFormat::Rgb24, 16, 16);

@@ -1,5 +1,11 @@
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -156,6 +162,57 @@ TEST_F(FileDialogs, APathLongerThanTheBufferIsRefusedAndTheBufferKept) {
               }),
               error("Ошибка при вызове функции окна", "WIN"));
     EXPECT_EQ(std::string(buffer), "a.bmp");
+}
+
+// The names of the entries of a watched folder that were opened since the last call.
+std::vector<std::string> opened_entries(int watch) {
+    std::vector<std::string> names;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;) {
+        for (char* at = events; at < events + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0) names.emplace_back(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return names;
+}
+
+// A read that may never return (/proc/kmsg, a file on a stalled mount) must not be made to show
+// a name or an icon: typing a folder's name lists it without opening anything in it, whatever
+// the names say, and a FIFO among them holds nothing up.
+TEST_F(FileDialogs, TypingAFolderListsItWithoutOpeningAnyFileInIt) {
+    const std::string png_bytes = "\x89PNG\r\n\x1a\n";
+    std::ofstream(folder.file("no-extension")) << png_bytes;
+    std::ofstream(folder.file("picture.bmp")) << png_bytes;
+    ASSERT_EQ(mkfifo(folder.file("pipe").c_str(), 0600), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.path().c_str(), IN_OPEN), 0);
+    char buffer[256] = "";
+    QStringList types;
+    when_dialog_up([&](QFileDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        // The completer lists the folder as its name is typed, then the view shows it.
+        QTest::keyClicks(name, QString::fromStdString(folder.path() + "/"));
+        QTest::qWait(500);
+        QTest::keyClicks(name, QStringLiteral("n"));
+        QTest::qWait(300);
+        dialog.setDirectory(QString::fromStdString(folder.path()));
+        QTest::qWait(500);
+        ASSERT_NE(dialog.iconProvider(), nullptr);
+        types = {dialog.iconProvider()->type(
+                     QFileInfo(QString::fromStdString(folder.file("no-extension")))),
+                 dialog.iconProvider()->type(
+                     QFileInfo(QString::fromStdString(folder.file("picture.bmp"))))};
+    });
+    EXPECT_FALSE(choose_save_file(nullptr, 0x802, buffer, sizeof buffer, kResultFilter, nullptr));
+
+    EXPECT_THAT(opened_entries(watch), ::testing::IsEmpty());
+    close(watch);
+    // Named by their names: the bytes of a PNG inside show nowhere.
+    EXPECT_EQ(types, (QStringList{"File", "BMP File"}));
 }
 
 }  // namespace
