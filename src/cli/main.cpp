@@ -1,6 +1,7 @@
 // tilomat-cli: the dialog's tile maker without the dialog, for scripts and batches.
 
 #include <iostream>
+#include <optional>
 
 #include "cli/batch.h"
 #include "cli/cli_options.h"
@@ -14,7 +15,10 @@ namespace tilomat {
 namespace {
 
 int run_single(const CliOptions& o) {
-    const auto outcome = make_tile(o, o.source, o.output);
+    // One tile has the machine to itself: only a budget given is checked.
+    std::optional<MemoryBudget> budget;
+    if (o.memory) budget.emplace(*o.memory);
+    const auto outcome = make_tile(o, o.source, o.output, budget ? &*budget : nullptr);
     if (!outcome) {
         error_collector().report();
         return 1;

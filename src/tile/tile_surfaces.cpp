@@ -74,15 +74,18 @@ void require_tile_fits(const TileParameters& p) {
     }
 }
 
+void throw_no_tile_memory() {
+    throw_error(Text::ru("Недостаточно памяти для плитки такого размера"), kTileTag);
+}
+
 void reshape_for_tile(MemorySurface& surface, Size size) {
-    const char* const no_memory = Text::ru("Недостаточно памяти для плитки такого размера");
     try {
         surface.reshape(PixelFormat::Rgb24, size.width, size.height);
     } catch (SystemCode code) {
         if (code != ENOMEM) throw;
-        throw_error(no_memory, kTileTag);
+        throw_no_tile_memory();
     } catch (const std::bad_alloc&) {
-        throw_error(no_memory, kTileTag);
+        throw_no_tile_memory();
     }
 }
 
