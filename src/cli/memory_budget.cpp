@@ -128,7 +128,8 @@ std::optional<int64_t> available_memory(const std::string& meminfo) {
         std::istringstream fields(line.substr(13));
         int64_t kilobytes = -1;
         fields >> kilobytes;
-        if (kilobytes < 0 || kilobytes > (std::numeric_limits<int64_t>::max() >> 10)) return {};
+        if (!fields || kilobytes < 0 || kilobytes > (std::numeric_limits<int64_t>::max() >> 10))
+            return {};
         return kilobytes << 10;
     }
     return std::nullopt;

@@ -128,7 +128,8 @@ std::optional<PictureHead> pnm_head(const uint8_t* b, size_t size) {
         const size_t start = at;
         while (at < text.size() && std::strchr(" \t\r\n#", text[at]) == nullptr)
             ++at;
-        return text.substr(start, at - start);
+        // A word that runs into the end of the data may have been cut.
+        return at < text.size() ? text.substr(start, at - start) : std::string_view();
     };
     const auto number = [](std::string_view digits) -> uint32_t {
         if (digits.empty() || digits.size() > 9) return 0;
