@@ -170,21 +170,31 @@ std::optional<PictureHead> bmp_head(const uint8_t* b, size_t size) {
     return head(load_le32(b + 18), rows, load_le16(b + 28) == 24 ? 0 : kDecoding);
 }
 
+// The head by the kind of file; what is left after the others is TGA, whose 18-byte header is
+// whole.
+std::optional<PictureHead> head_by_kind(const uint8_t* bytes, size_t size) {
+    if (is_bmp_file(bytes, static_cast<int32_t>(std::min<size_t>(size, 18)))) {
+        return bmp_head(bytes, size);
+    }
+    if (starts(bytes, size, "\x89PNG\r\n\x1A\n")) return png_head(bytes, size);
+    if (starts(bytes, size, "\xFF\xD8\xFF")) return jpeg_head(bytes, size);
+    if (starts(bytes, size, "RIFF")) return webp_head(bytes, size);
+    if (starts(bytes, size, "II") || starts(bytes, size, "MM")) return tiff_head(bytes, size);
+    if (starts(bytes, size, "GIF")) {
+        return head(load_le16(bytes + 6), load_le16(bytes + 8), kDecoding);
+    }
+    if (bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') return pnm_head(bytes, size);
+    return head(load_le16(bytes + 12), load_le16(bytes + 14), kDecoding);
+}
+
 }  // namespace
 
 std::optional<PictureHead> read_picture_head(const uint8_t* bytes, size_t size) {
     const auto head_size = static_cast<int32_t>(std::min<size_t>(size, kStillPictureHeadSize));
     if (!is_still_picture(bytes, head_size)) return {};
-    if (is_bmp_file(bytes, head_size)) return bmp_head(bytes, size);
-    if (starts(bytes, size, "\x89PNG\r\n\x1A\n")) return png_head(bytes, size);
-    if (starts(bytes, size, "\xFF\xD8\xFF")) return jpeg_head(bytes, size);
-    if (starts(bytes, size, "RIFF")) return webp_head(bytes, size);
-    if (starts(bytes, size, "II") || starts(bytes, size, "MM")) return tiff_head(bytes, size);
-    if (starts(bytes, size, "GIF"))
-        return head(load_le16(bytes + 6), load_le16(bytes + 8), kDecoding);
-    if (bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') return pnm_head(bytes, size);
-    // What is left is TGA, whose 18-byte header is whole.
-    return head(load_le16(bytes + 12), load_le16(bytes + 14), kDecoding);
+    auto head = head_by_kind(bytes, size);
+    if (head) head->stored_bytes = static_cast<int64_t>(size);
+    return head;
 }
 
 }  // namespace tilomat

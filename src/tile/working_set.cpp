@@ -30,15 +30,15 @@ std::optional<PictureHead> head_of_data(MemoryObject& data) {
     data.unlock();
     if (head) return head;
     const MetafileImage metafile(data);
-    return PictureHead{metafile.get_size(), kFrameDecoding};
+    return PictureHead{metafile.get_size(), kFrameDecoding, data.size()};
 }
 
-// The cut's error arrays (a float and a step's choice per pixel of either band) and its foot
-// rows.
+// The cut's error array (a float and a step's choice per pixel of a band, one band after the
+// other) and its foot rows.
 int64_t cut_bytes(const TileParameters& p) {
     if (p.blend != BlendMode::Cut || !CutBlend::cuts(p)) return 0;
     const int64_t tile_width = p.W - p.X;
-    return 5 * (int64_t{p.H} * p.X + tile_width * p.Y) + picture_bytes(tile_width, p.Y);
+    return 5 * std::max(int64_t{p.H} * p.X, tile_width * p.Y) + picture_bytes(tile_width, p.Y);
 }
 
 // A PNG file is made of the whole tile, its filtered rows and the compressed file, all in memory.
@@ -68,14 +68,16 @@ std::optional<PictureHead> read_source_head(const std::string& name) {
 int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool png_output) {
     const Size size = head.size;
     const int64_t source = picture_bytes(size.width, size.height);
-    const int64_t decoding = int64_t{size.width} * size.height * head.decoding_bytes;
+    // A decoder with frames of its own reads a copy of the stored bytes.
+    const int64_t decoding = int64_t{size.width} * size.height * head.decoding_bytes +
+                             (head.decoding_bytes > 0 ? head.stored_bytes : 0);
     const bool scaled = size != Size{p.W, p.H} || p.equalize;
     // Evened at its own size first, then scaled from that copy.
     const bool evened_apart = p.equalize && size != Size{p.W, p.H};
     const int64_t copy = scaled ? picture_bytes(p.W, p.H) : 0;
     const int64_t evened = evened_apart ? source : 0;
     const int64_t making = copy + std::max(evened, cut_bytes(p) + writing_bytes(p, png_output));
-    return kEveryTile + source + std::max(decoding, making);
+    return kEveryTile + head.stored_bytes + source + std::max(decoding, making);
 }
 
 }  // namespace tilomat

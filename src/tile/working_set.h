@@ -15,8 +15,8 @@ namespace tilomat {
 std::optional<PictureHead> read_source_head(const std::string& name);
 
 // The most memory that making the tile of a source with this head holds at once, in bytes: the
-// decoded source, and beside it first the decoding, then the scaled and evened copies, the
-// blend's own arrays and what the writing holds (a PNG file is made whole in memory).
+// stored and the decoded source, and beside them first the decoding, then the scaled and evened
+// copies, the blend's own arrays and what the writing holds (a PNG file is made whole in memory).
 int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool png_output);
 
 }  // namespace tilomat

@@ -63,6 +63,7 @@ TEST(PictureHead, EveryKindGivesItsSizeFromItsHeader) {
         ASSERT_TRUE(head) << c.encoder << " " << c.format;
         EXPECT_EQ(head->size, (Size{37, 23})) << c.encoder << " " << c.format;
         EXPECT_EQ(head->decoding_bytes, c.decoding_bytes) << c.encoder << " " << c.format;
+        EXPECT_EQ(head->stored_bytes, static_cast<int64_t>(file.size())) << c.encoder;
     }
 }
 

@@ -117,9 +117,19 @@ TEST(TileWorkingSet, EachStepThatHoldsMemoryAddsItsBytes) {
     TileParameters cut = own;
     cut.blend = BlendMode::Cut;
     EXPECT_GT(bytes_of(cut, false, {{400, 300}, 0}),
-              bytes_of(own, false, {{400, 300}, 0}) + 4 * (300 * 20 + 380 * 20));
+              bytes_of(own, false, {{400, 300}, 0}) + 4 * 380 * 20);
     cut.X = cut.Y = 3;
     EXPECT_EQ(bytes_of(cut), bytes_of({400, 300, 3, 3}));
+}
+
+// The stored bytes are mapped while the source is read, and a decoder with frames of its own
+// reads a copy of them.
+TEST(TileWorkingSet, TheStoredBytesAreHeldAndCopiedForADecoder) {
+    const TileParameters own{400, 300, 20, 20};
+    constexpr int64_t kStored = 1 << 20;
+    const PictureHead in_place{{400, 300}, 0, kStored}, decoded{{400, 300}, 8, kStored};
+    EXPECT_EQ(bytes_of(own, false, in_place) - bytes_of(own, false, {{400, 300}, 0}), kStored);
+    EXPECT_EQ(bytes_of(own, false, decoded) - bytes_of(own, false, {{400, 300}, 8}), 2 * kStored);
 }
 
 TEST(TileWorkingSet, GrowsWithTheSourceAndNeverFallsBelowItsBuffers) {
