@@ -421,6 +421,10 @@ Texture cut</translation>
         <translation>--jobs is a whole number above 0</translation>
     </message>
     <message>
+        <source>--memory: размер больше 0: байты или число с K, M или G</source>
+        <translation>--memory is a size above 0: bytes, or a number with K, M or G</translation>
+    </message>
+    <message>
         <source>неизвестный параметр %s</source>
         <translation>unknown option %s</translation>
     </message>

@@ -16,6 +16,7 @@
 #include "cli/batch_resume.h"
 #include "cli/batch_sources.h"
 #include "cli/filled_text.h"
+#include "cli/memory_budget.h"
 #include "cli/shown_name.h"
 #include "cli/stop_signals.h"
 #include "cli/tile_job.h"
@@ -112,7 +113,7 @@ bool is_not_a_picture(const std::string& caption, const std::string& text) {
            text.starts_with(std::string_view(format).substr(0, format.find("%s")));
 }
 
-Attempt attempt(const CliOptions& o, const BatchItem& item) {
+Attempt attempt(const CliOptions& o, const BatchItem& item, MemoryBudget& budget) {
     if (!item.failure.empty()) return {BatchStatus::Failed, {item.failure}};
     if (item.dangling) return {BatchStatus::DanglingLink, {}};
     if (o.skip_existing) {
@@ -126,7 +127,7 @@ Attempt attempt(const CliOptions& o, const BatchItem& item) {
                                         failed_folder);
     ErrorCollector own;
     ThreadCollector scope(own);
-    const auto outcome = make_tile(o, item.source, item.output, item.walked);
+    const auto outcome = make_tile(o, item.source, item.output, item.walked, &budget);
     if (outcome) {
         return outcome->made ? Attempt{} : Attempt{BatchStatus::Failed, {outcome->text}};
     }
@@ -183,13 +184,14 @@ int run_batch(const CliOptions& o) {
     const size_t total = items.size();
     const size_t jobs = start_jobs(o, total);
 
+    MemoryBudget budget(o.memory.value_or(default_memory_budget()));
     StopSignals stop;
     BatchReport report(total, log);
     std::atomic<size_t> next{0};
     const auto work = [&] {
         for (size_t i = next++; i < total && !stop.requested(); i = next++) {
             const auto start = std::chrono::steady_clock::now();
-            const Attempt done = attempt(o, items[i]);
+            const Attempt done = attempt(o, items[i], budget);
             const auto took = std::chrono::steady_clock::now() - start;
             report.finished(items[i], done,
                             std::chrono::duration_cast<std::chrono::milliseconds>(took).count());

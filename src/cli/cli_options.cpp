@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/filled_text.h"
+#include "cli/memory_budget.h"
 #include "foundation/translation.h"
 
 namespace tilomat {
@@ -30,6 +31,10 @@ const char* const kCliUsage =
     "                         under a large Gaussian blur, keeping its mean brightness\n"
     "  --equalize-radius R    the blur's radius (standard deviation) in the source's pixels,\n"
     "                         with --equalize (default: an eighth of its shorter side)\n"
+    "  --memory SIZE          the memory the tiles may take at once: bytes, or a number\n"
+    "                         with K, M or G (512M); a source that needs more fails\n"
+    "                         (default in a batch: the cgroup's limit or the available\n"
+    "                         memory, whichever is smaller)\n"
     "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
     "  --help                 show this text\n"
@@ -51,7 +56,8 @@ const char* const kCliUsage =
     "exit status is 0; on failure the error goes to standard error, no OUTPUT is written and\n"
     "the exit status is 1.\n"
     "\n"
-    "A batch makes its tiles in parallel, one source per core. A source that fails prints\n"
+    "A batch makes its tiles in parallel, one source per core, while its memory allows:\n"
+    "a source waits until what its header says it needs fits. A source that fails prints\n"
     "\"SOURCE: error\" to standard error and the others go on; the exit status is 1 if any\n"
     "failed. On a terminal a progress line (\"12/240 tiles\") is shown. Ctrl+C lets the tiles\n"
     "in progress finish and makes no more.\n";
@@ -128,6 +134,9 @@ std::string take_value(CliOptions& o, std::string_view name, const std::string& 
     } else if (name == "--jobs") {
         o.jobs = whole_number(value);
         if (!o.jobs || *o.jobs == 0) return Text::tr("--jobs: целое число больше 0");
+    } else if (name == "--memory") {
+        o.memory = parse_memory_size(value);
+        if (!o.memory) return Text::tr("--memory: размер больше 0: байты или число с K, M или G");
     } else if (name == "--shard") {
         std::string error;
         o.shard = read_shard(value, error);

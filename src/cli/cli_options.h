@@ -23,6 +23,8 @@ struct CliOptions {
     std::optional<std::string> width;
     std::optional<std::string> height;
     std::string overlap_x = "20";
+    // The memory the tiles may take at once, in bytes; the batch's default is the system's.
+    std::optional<int64_t> memory;
     std::optional<std::string> overlap_y;
     BlendMode blend = BlendMode::Linear;
     // Even out the source's light first, with this radius in the source's pixels (0: the default).

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <optional>
 
 #include "cli/batch.h"
 #include "cli/batch_names.h"
@@ -32,7 +33,10 @@ std::vector<std::string> names_given(const CliOptions& o) {
 }
 
 int run_single(const CliOptions& o) {
-    const auto outcome = make_tile(o, o.source, o.output);
+    // One tile has the machine to itself: only a budget given is checked.
+    std::optional<MemoryBudget> budget;
+    if (o.memory) budget.emplace(*o.memory);
+    const auto outcome = make_tile(o, o.source, o.output, false, budget ? &*budget : nullptr);
     if (!outcome) {
         error_collector().report();
         return 1;

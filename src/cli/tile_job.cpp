@@ -2,12 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <new>
+
 #include "foundation/error_collector.h"
 #include "foundation/translation.h"
 #include "streams/source_name.h"
 #include "tile/source_picture.h"
 #include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
+#include "tile/working_set.h"
 
 namespace tilomat {
 
@@ -37,24 +41,64 @@ std::string status_line(Size made, const std::string& output) {
     return tile_status_text(made.width, made.height, written.st_size);
 }
 
-TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const std::string& output,
-                    bool literal) {
-    SourcePicture source;
-    source.load(source_name, literal);
-    source.make_tile_source();
-    const Size size = source.image()->get_size();
+// The command line's numbers for a source of this size, or the rule they break.
+std::optional<TileParameters> parameters_for(const CliOptions& o, Size size, TileField& broken) {
     const TileInput input{!o.width.has_value(), !o.overlap_y.has_value(), size.width,
                           size.height,          o.width.value_or(""),     o.height.value_or(""),
                           o.overlap_x,          o.overlap_y.value_or("")};
+    auto p = read_tile_parameters(input, &broken);
+    if (p) {
+        p->equalize = o.equalize;
+        p->equalize_radius = o.equalize_radius;
+        p->blend = o.blend;
+    }
+    return p;
+}
+
+// The part of the budget a source holds while its tile is made.
+class BudgetHold {
+  public:
+    BudgetHold() = default;
+    BudgetHold(const BudgetHold&) = delete;
+    BudgetHold& operator=(const BudgetHold&) = delete;
+    ~BudgetHold() {
+        if (budget_ != nullptr) budget_->give_back(bytes_);
+    }
+
+    // Waits for the working set the source's header tells. A source whose header cannot be
+    // read, or whose numbers break a rule, holds nothing: its load or its rule says why it
+    // makes no tile.
+    void take(MemoryBudget& budget, const CliOptions& o, const std::string& source, bool literal,
+              const std::string& output) {
+        const auto head = read_source_head(source, literal);
+        if (!head) return;
+        TileField broken = TileField::Width;
+        const auto p = parameters_for(o, head->size, broken);
+        if (!p) return;
+        const int64_t bytes = tile_working_set(*head, *p, has_extension(output, ".png"));
+        if (!budget.take(bytes)) throw_no_tile_memory();
+        budget_ = &budget;
+        bytes_ = bytes;
+    }
+
+  private:
+    MemoryBudget* budget_ = nullptr;
+    int64_t bytes_ = 0;
+};
+
+TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const std::string& output,
+                    bool literal, MemoryBudget* budget) {
+    BudgetHold hold;
+    if (budget != nullptr) hold.take(*budget, o, source_name, literal, output);
+    SourcePicture source;
+    source.load(source_name, literal);
+    source.make_tile_source();
     TileField broken = TileField::Width;
-    const auto parameters = read_tile_parameters(input, &broken);
+    const auto parameters = parameters_for(o, source.image()->get_size(), broken);
     if (!parameters) return {false, rule_text(broken)};
-    TileParameters p = *parameters;
-    p.equalize = o.equalize;
-    p.equalize_radius = o.equalize_radius;
+    const TileParameters& p = *parameters;
     TileSurfaces tile;
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
-    p.blend = o.blend;
     const Size made{p.W - p.X, p.H - p.Y};
     tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
         const TileBlend blend(rows, step, p);
@@ -69,9 +113,21 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
 }  // namespace
 
 std::optional<TileOutcome> make_tile(const CliOptions& o, const std::string& source,
-                                     const std::string& output, bool literal) {
+                                     const std::string& output, bool literal,
+                                     MemoryBudget* budget) {
     std::optional<TileOutcome> outcome;
-    collect_all_errors([&] { outcome = tile_of(o, source, output, literal); });
+    collect_all_errors([&] {
+        // Memory runs out wherever the largest buffer happens to be asked for: in a decoder, a
+        // blend or the writer, it is this tile's size that did not fit.
+        try {
+            outcome = tile_of(o, source, output, literal, budget);
+        } catch (const std::bad_alloc&) {
+            throw_no_tile_memory();
+        } catch (SystemCode code) {
+            if (code != ENOMEM) throw;
+            throw_no_tile_memory();
+        }
+    });
     return outcome;
 }
 

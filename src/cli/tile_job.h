@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/cli_options.h"
+#include "cli/memory_budget.h"
 
 namespace tilomat {
 
@@ -14,10 +15,12 @@ struct TileOutcome {
     std::string text;
 };
 
-// Makes the tile of the source into the output file with the command line's numbers. Errors of
-// the source, the tile and the save (a failed allocation as ENOMEM) go to the calling thread's
-// error collector, and then there is no outcome. A literal source is a file's path only.
+// Makes the tile of the source into the output file with the command line's numbers. A literal
+// source is a file's path only. With a budget, the source starts only when the working set its
+// header tells fits in it. Errors of the source, the tile and the save go to the calling
+// thread's error collector, and then there is no outcome; memory that the budget or the system
+// cannot give is the tile's own error.
 std::optional<TileOutcome> make_tile(const CliOptions& o, const std::string& source,
-                                     const std::string& output, bool literal = false);
+                                     const std::string& output, bool literal, MemoryBudget* budget);
 
 }  // namespace tilomat

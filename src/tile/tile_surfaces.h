@@ -34,6 +34,9 @@ struct TileSurfaces {
 // in memory and a BMP file can address.
 void require_tile_fits(const TileParameters& p);
 
+// The tile's failure when the memory it needs cannot be had.
+[[noreturn]] void throw_no_tile_memory();
+
 // Makes the surface an empty 24-bit picture of the size for the tile's work; memory that cannot
 // be had is the tile's failure, told in words.
 void reshape_for_tile(MemorySurface& surface, Size size);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "foundation/geometry.h"
+
+namespace tilomat {
+
+// What a picture file's header tells before anything is decoded: its size, the bytes per pixel
+// its decoding holds for a while beside the 24-bit rows it ends in (the decoder's frame and the
+// converter's rows; none where the rows are decoded in place), and the bytes it is stored in,
+// which are mapped while it is read and which a decoder with frames of its own copies once more.
+struct PictureHead {
+    Size size;
+    int32_t decoding_bytes = 0;
+    int64_t stored_bytes = 0;
+};
+
+// The head of one of the files StillImage reads (PNG, JPEG, WebP, TIFF, GIF, TGA, PNM, BMP),
+// from its bytes; none when they end too soon or make no sense.
+std::optional<PictureHead> read_picture_head(const uint8_t* bytes, size_t size);
+
+}  // namespace tilomat

@@ -1,0 +1,85 @@
+#include "tile/working_set.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "images/avi_image.h"
+#include "images/image_loader.h"
+#include "images/metafile_image.h"
+#include "streams/source_name.h"
+#include "streams/url_resolver.h"
+#include "tile/cut_blend.h"
+
+namespace tilomat {
+
+namespace {
+
+// What any tile's making holds whatever its size: the decoders' and the codec libraries' own
+// state, and the writer's band buffers.
+constexpr int64_t kEveryTile = int64_t{4} << 20;
+
+// A decoded frame of an AVI file or a metafile picture, beside the codec's own pictures.
+constexpr int32_t kFrameDecoding = 4 + 4;
+
+int64_t picture_bytes(int64_t width, int64_t height) {
+    return ((width * 3 + 3) & ~int64_t{3}) * height;
+}
+
+std::optional<PictureHead> head_of_data(MemoryObject& data) {
+    const uint8_t* bytes = data.lock();
+    const auto head = read_picture_head(bytes, static_cast<size_t>(data.size()));
+    data.unlock();
+    if (head) return head;
+    const MetafileImage metafile(data);
+    return PictureHead{metafile.get_size(), kFrameDecoding, data.size()};
+}
+
+// The cut's error array (a float and a step's choice per pixel of a band, one band after the
+// other) and its foot rows.
+int64_t cut_bytes(const TileParameters& p) {
+    if (p.blend != BlendMode::Cut || !CutBlend::cuts(p)) return 0;
+    const int64_t tile_width = p.W - p.X;
+    return 5 * std::max(int64_t{p.H} * p.X, tile_width * p.Y) + picture_bytes(tile_width, p.Y);
+}
+
+// A PNG file is made of the whole tile, its filtered rows and the compressed file, all in memory.
+int64_t writing_bytes(const TileParameters& p, bool png_output) {
+    if (!png_output) return 0;
+    const int64_t width = p.W - p.X, height = p.H - p.Y;
+    return picture_bytes(width, height) + 2 * (3 * width + 1) * height;
+}
+
+}  // namespace
+
+std::optional<PictureHead> read_source_head(const std::string& name, bool literal) {
+    try {
+        if (literal ? has_extension(name, ".avi") : is_avi_name(name)) {
+            const AviImage avi(name);
+            return PictureHead{avi.get_size(), kFrameDecoding};
+        }
+        UrlResolver resolver;
+        resolver.init(false);
+        const std::unique_ptr<MemoryObject> data =
+            literal ? resolver.resolve_file(name) : resolver.resolve(name);
+        return head_of_data(*data);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool png_output) {
+    const Size size = head.size;
+    const int64_t source = picture_bytes(size.width, size.height);
+    // A decoder with frames of its own reads a copy of the stored bytes.
+    const int64_t decoding = int64_t{size.width} * size.height * head.decoding_bytes +
+                             (head.decoding_bytes > 0 ? head.stored_bytes : 0);
+    const bool scaled = size != Size{p.W, p.H} || p.equalize;
+    // Evened at its own size first, then scaled from that copy.
+    const bool evened_apart = p.equalize && size != Size{p.W, p.H};
+    const int64_t copy = scaled ? picture_bytes(p.W, p.H) : 0;
+    const int64_t evened = evened_apart ? source : 0;
+    const int64_t making = copy + std::max(evened, cut_bytes(p) + writing_bytes(p, png_output));
+    return kEveryTile + head.stored_bytes + source + std::max(decoding, making);
+}
+
+}  // namespace tilomat

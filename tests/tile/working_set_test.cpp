@@ -1,0 +1,151 @@
+#include "tile/working_set.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include <gtest/gtest.h>
+
+#include "container/container_writer.h"
+#include "container/image_container.h"
+#include "images/image.h"
+#include "support/avi_bytes.h"
+#include "support/bmp_bytes.h"
+#include "support/picture_files.h"
+#include "support/test_support.h"
+#include "tile/source_picture.h"
+
+namespace tilomat {
+namespace {
+
+using testing::TempDir;
+using tools::Bytes;
+
+std::string text(const Bytes& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+std::string png_file(int32_t width, int32_t height) {
+    testing::PictureSpec p{AV_PIX_FMT_RGB24, width, height, {}, {}};
+    p.rows.assign(3 * static_cast<size_t>(width) * static_cast<size_t>(height), 0x5A);
+    return testing::picture_file("png", p);
+}
+
+Bytes picture_container() {
+    tools::ImageRecord record{0, 2, 1, 1, Image::kRaw, 0, 0, Image::kOpaque, 0xF0000};
+    tools::Frame frame;
+    frame.data = Bytes(8, 0x44);
+    return tools::image_container(record, {frame});
+}
+
+Size loaded_size(const std::string& name) {
+    SourcePicture source;
+    source.load(name);
+    source.make_tile_source();
+    return source.image()->get_size();
+}
+
+// Every kind of source name gives, without decoding, the size its load gives.
+TEST(ReadSourceHead, EveryKindOfSourceGivesTheSizeItLoadsAt) {
+    TempDir dir;
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        testing::write_file(dir.file(name), bytes);
+        return dir.file(name);
+    };
+    testing::AviSpec avi;
+    avi.width = 6;
+    avi.height = 5;
+    avi.frames = {{std::string(6 * 3 * 5 + 2 * 5, '\x10')}};
+    tools::ContainerWriter pack;
+    pack.add_inline("NOTES", Bytes{1, 2, 3}).add_reference("PIC", picture_container());
+    const std::string names[] = {
+        write("photo.png", png_file(41, 17)),
+        write("wall.bmp", testing::bmp_bytes({.width = 9, .height = 7})),
+        write("meta.img", text(picture_container())),
+        write("pack.dat", text(pack.build())) + "\\\\PIC",
+        write("clip.avi", testing::avi_bytes(avi)),
+        "::TESTS#PICTURE",
+    };
+    for (const std::string& name : names) {
+        const auto head = read_source_head(name);
+        ASSERT_TRUE(head) << name;
+        EXPECT_EQ(head->size, loaded_size(name)) << name;
+    }
+}
+
+TEST(ReadSourceHead, WhatCannotBeOpenedOrReadGivesNone) {
+    TempDir dir;
+    testing::write_file(dir.file("notes.txt"), "not a picture");
+    testing::write_file(dir.file("cut.png"), png_file(41, 17).substr(0, 20));
+    testing::write_file(dir.file("empty.jpg"), "");
+    for (const std::string& name :
+         {dir.file("missing.png"), dir.file("notes.txt"), dir.file("cut.png"),
+          dir.file("empty.jpg"), dir.path(), dir.file("missing.avi"), std::string("::NO#SUCH")}) {
+        EXPECT_EQ(read_source_head(name), std::nullopt) << name;
+    }
+}
+
+const PictureHead kPhoto{{400, 300}, 8};
+
+int64_t bytes_of(const TileParameters& p, bool png = false, const PictureHead& head = kPhoto) {
+    return tile_working_set(head, p, png);
+}
+
+// Each step of a tile's making that holds memory of its own adds to the working set.
+TEST(TileWorkingSet, EachStepThatHoldsMemoryAddsItsBytes) {
+    const TileParameters own{400, 300, 20, 20};
+    const int64_t source = 1200 * 300;  // rows of 400 pixels, a multiple of 4 bytes
+    const int64_t decoding = 400 * 300 * 8;
+    // The decoding is the most held beside the source while nothing else is.
+    EXPECT_EQ(bytes_of(own) - bytes_of(own, false, {{400, 300}, 0}), decoding);
+
+    // A PNG tile is made whole in memory, filtered and compressed there too.
+    const int64_t tile = 1140 * 280;
+    EXPECT_GE(bytes_of(own, true, {{400, 300}, 0}) - bytes_of(own, false, {{400, 300}, 0}),
+              3 * tile);
+
+    // A scaled source is a copy beside the source.
+    TileParameters scaled{800, 600, 20, 20};
+    EXPECT_GE(bytes_of(scaled, false, {{400, 300}, 0}) - bytes_of(own, false, {{400, 300}, 0}),
+              2400 * 600);
+    // Evened and then scaled, the evened copy too.
+    scaled.equalize = true;
+    EXPECT_GE(bytes_of(scaled, false, {{400, 300}, 0}),
+              bytes_of({800, 600, 20, 20}, false, {{400, 300}, 0}) + source);
+
+    // The cut's arrays, but only where it cuts.
+    TileParameters cut = own;
+    cut.blend = BlendMode::Cut;
+    EXPECT_GT(bytes_of(cut, false, {{400, 300}, 0}),
+              bytes_of(own, false, {{400, 300}, 0}) + 4 * 380 * 20);
+    cut.X = cut.Y = 3;
+    EXPECT_EQ(bytes_of(cut), bytes_of({400, 300, 3, 3}));
+}
+
+// The stored bytes are mapped while the source is read, and a decoder with frames of its own
+// reads a copy of them.
+TEST(TileWorkingSet, TheStoredBytesAreHeldAndCopiedForADecoder) {
+    const TileParameters own{400, 300, 20, 20};
+    constexpr int64_t kStored = 1 << 20;
+    const PictureHead in_place{{400, 300}, 0, kStored}, decoded{{400, 300}, 8, kStored};
+    EXPECT_EQ(bytes_of(own, false, in_place) - bytes_of(own, false, {{400, 300}, 0}), kStored);
+    EXPECT_EQ(bytes_of(own, false, decoded) - bytes_of(own, false, {{400, 300}, 8}), 2 * kStored);
+}
+
+TEST(TileWorkingSet, GrowsWithTheSourceAndNeverFallsBelowItsBuffers) {
+    for (const auto& [width, height] : {std::pair{10, 10}, {1000, 700}, {11000, 11000}}) {
+        const TileParameters p{width, height, width / 2, height / 3, BlendMode::Cut};
+        const int64_t pixels = int64_t{width} * height;
+        const int64_t tile = int64_t{width - width / 2} * (height - height / 3);
+        const int64_t bytes = bytes_of(p, true, {{width, height}, 8});
+        // The source, its decoding, and (later) the tile and its file.
+        EXPECT_GE(bytes, 3 * pixels + std::max(8 * pixels, 3 * 3 * tile)) << width;
+        EXPECT_GT(bytes_of({2 * width, height, width / 2, height / 3, BlendMode::Cut}, true,
+                           {{2 * width, height}, 8}),
+                  bytes)
+            << width;
+    }
+}
+
+}  // namespace
+}  // namespace tilomat
