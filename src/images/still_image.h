@@ -9,10 +9,10 @@ namespace tilomat {
 
 // A picture file of the common kinds (PNG, JPEG, WebP, TIFF, GIF, TGA, the PNM family and BMP),
 // recognised by its content and decoded whole into 24-bit rows in memory (JPEG through
-// libjpeg-turbo, the others through the FFmpeg libraries), the way other viewers show it: grey and
-// palette pictures become colour, 16-bit channels are rounded to 8, transparency is laid over white
-// and the EXIF orientation is applied. The data is read only while the image is constructed. A GIF
-// gives its first frame.
+// libjpeg-turbo, PNG through libpng, the others through the FFmpeg libraries), the way other
+// viewers show it: grey and palette pictures become colour, 16-bit channels are rounded to 8,
+// transparency is laid over white and the EXIF orientation is applied. The data is read only while
+// the image is constructed. A GIF gives its first frame.
 class StillImage : public MemorySurface {
   public:
     // Pictures with more pixels than this are refused before anything is decoded. It allows a
