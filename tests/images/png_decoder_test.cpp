@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/deflate_library.h"
+#include "foundation/zlib_library.h"
 #include "images/still_image.h"
 #include "support/test_support.h"
 
@@ -26,12 +27,19 @@ std::string chunk(const char* type, const std::string& data) {
            be32(ld::libdeflate_crc32(0, body.data(), body.size()));
 }
 
-std::string zlib_of(const std::string& raw) {
-    libdeflate_compressor* c = ld::libdeflate_alloc_compressor(6);
-    std::string packed(ld::libdeflate_zlib_compress_bound(c, raw.size()), '\0');
-    packed.resize(
-        ld::libdeflate_zlib_compress(c, raw.data(), raw.size(), packed.data(), packed.size()));
-    ld::libdeflate_free_compressor(c);
+std::string zlib_of(std::string raw) {
+    z_stream z{};
+    EXPECT_EQ(zl::deflateInit2_(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                                static_cast<int>(sizeof z)),
+              Z_OK);
+    std::string packed(zl::deflateBound(&z, raw.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(raw.data());
+    z.avail_in = static_cast<uInt>(raw.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    EXPECT_EQ(zl::deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(packed.size() - z.avail_out);
+    zl::deflateEnd(&z);
     return packed;
 }
 
