@@ -31,7 +31,8 @@
     X(png_set_gray_to_rgb)        \
     X(png_set_interlace_handling) \
     X(png_set_read_fn)            \
-    X(png_set_swap)
+    X(png_set_swap)               \
+    X(png_set_user_limits)
 
 namespace tilomat {
 

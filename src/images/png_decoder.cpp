@@ -67,6 +67,9 @@ bool open(PngReader& r) {
         return false;
     }
     lp::png_set_read_fn(r.png, &r, read_bytes);
+    // The caller's limit on pixels is the one that counts: a tile a million pixels wide and
+    // one high is a fair picture, which libpng's own limit on each side would refuse.
+    lp::png_set_user_limits(r.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     // By default a damaged ancillary chunk is only skipped; a damaged file is refused whole,
     // whichever chunk the damage hit.
     lp::png_set_crc_action(r.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
@@ -90,7 +93,7 @@ Layout layout_of(const PngReader& r) {
     int depth = 0, colour = 0;
     lp::png_get_IHDR(r.png, r.info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
     Layout l;
-    // libpng refuses more than a million pixels a side, so both fit.
+    // libpng takes no side above 2^31 - 1, so both fit.
     l.width = static_cast<int32_t>(width);
     l.height = static_cast<int32_t>(height);
     l.alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 ||
