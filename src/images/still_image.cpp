@@ -8,6 +8,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/ffmpeg.h"
+#include "images/bit_field_bmp.h"
 #include "images/jpeg_decoder.h"
 #include "images/over_white.h"
 #include "images/png_decoder.h"
@@ -245,6 +246,8 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
             if (id == AV_CODEC_ID_NONE) bad_picture();
             if (id == AV_CODEC_ID_MJPEG) {
                 decode_jpeg(bytes, size, most_pixels, *this);
+            } else if (id == AV_CODEC_ID_BMP && is_bit_field_bmp32(bytes, size)) {
+                decode_bit_field_bmp32(bytes, size, most_pixels, *this);
             } else if (id == AV_CODEC_ID_PNG) {
                 decode_png(bytes, size, most_pixels, *this);
             } else {
