@@ -24,8 +24,7 @@ namespace {
     throw_error(Text::ru("Не удалось записать данные"), "MEM");
 }
 
-// zlib's fastest level: the filters have done most of the work, and the parts compress side by
-// side.
+// The fastest level of either compressor: the filters have done much of the work.
 constexpr int kLevel = 1;
 // The zlib header of such a stream: deflate with a 32 KiB window, fastest level.
 constexpr uint8_t kZlibHeader[2] = {0x78, 0x01};
@@ -40,11 +39,14 @@ constexpr size_t kBlockBytes = size_t{256} << 10;
 constexpr size_t kMostChunk = 0x7FFFFFFF - sizeof kZlibHeader - 4;
 
 // What a thread needs to filter and compress a part, kept from one part and one file to the next:
-// a batch writes one tile after another on each thread, and a fresh compressor and buffers would
-// cost their page faults every time.
+// a batch writes one tile after another on each thread, and fresh compressors and buffers would
+// cost their page faults every time. Buffers of unusually large parts are let go after use.
+constexpr size_t kKeptBytes = size_t{8} << 20;
+
 struct PartScratch {
     z_stream z{};
     bool ready = false;
+    libdeflate_compressor* whole = nullptr;
     std::vector<uint8_t> rows[2];  // the current and the previous row as red, green, blue
     std::vector<uint8_t> trial;    // a row under one filter, while the filters are compared
     std::vector<uint8_t> block;    // filtered rows waiting for the compressor
@@ -54,11 +56,25 @@ struct PartScratch {
     PartScratch& operator=(const PartScratch&) = delete;
     ~PartScratch() {
         if (ready) zl::deflateEnd(&z);
+        if (whole != nullptr) ld::libdeflate_free_compressor(whole);
+    }
+
+    void prepare(size_t row_bytes, size_t block_bytes) {
+        for (std::vector<uint8_t>& row : rows)
+            row.resize(row_bytes);
+        trial.resize(row_bytes);
+        block.resize(block_bytes);
+    }
+
+    void trim() {
+        for (std::vector<uint8_t>* v : {&rows[0], &rows[1], &trial, &block}) {
+            if (v->capacity() > kKeptBytes) std::vector<uint8_t>().swap(*v);
+        }
     }
 
     // A raw deflate stream, begun afresh: each part stands alone, so that the parts can be made
     // in any order.
-    void start() {
+    void start_part() {
         if (ready) {
             zl::deflateReset(&z);
             return;
@@ -68,6 +84,11 @@ struct PartScratch {
             throw std::bad_alloc();
         }
         ready = true;
+    }
+
+    void start_whole() {
+        if (whole == nullptr) whole = ld::libdeflate_alloc_compressor(kLevel);
+        if (whole == nullptr) throw std::bad_alloc();
     }
 };
 
@@ -106,33 +127,11 @@ void store_be32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v);
 }
 
-// Hands the gathered rows to the compressor, which has room for the whole part.
-void compress_block(PartScratch& s, Part& part, size_t& gathered, int flush) {
-    part.adler = ld::libdeflate_adler32(part.adler, s.block.data(), gathered);
-    s.z.next_in = s.block.data();
-    s.z.avail_in = static_cast<uInt>(gathered);
-    const int result = zl::deflate(&s.z, flush);
-    if (s.z.avail_in != 0 || (flush == Z_FINISH ? result != Z_STREAM_END : result != Z_OK)) {
-        cannot_write();
-    }
-    gathered = 0;
-}
-
-void compress_part(const PictureRows& picture, Part& part, bool first, bool last) {
-    thread_local PartScratch s;
+// Filters the part's rows into the scratch's block, handing each full block and then the last
+// to sink(gathered, last_block).
+template <typename Sink>
+void filter_part(const PictureRows& picture, const Part& part, PartScratch& s, Sink&& sink) {
     const size_t n = picture.row_bytes();
-    for (std::vector<uint8_t>& row : s.rows)
-        row.resize(n);
-    s.trial.resize(n);
-    s.block.resize(std::max(kBlockBytes, n + 1));
-    s.start();
-    const size_t input = (n + 1) * static_cast<size_t>(part.end - part.first);
-    const size_t room = zl::deflateBound(&s.z, input) + 16;  // and the closing empty block
-    if (room > kMostChunk) throw std::bad_alloc();
-    part.bytes = std::make_unique_for_overwrite<uint8_t[]>(room);
-    advise_large_pages(part.bytes.get(), room);
-    s.z.next_out = part.bytes.get();
-    s.z.avail_out = static_cast<uInt>(room);
     // The row above the part's first row, or zeros above the picture's.
     uint8_t* up = s.rows[(part.first + 1) % 2].data();
     if (part.first == 0) {
@@ -144,15 +143,58 @@ void compress_part(const PictureRows& picture, Part& part, bool first, bool last
     for (int32_t y = part.first; y < part.end; ++y) {
         uint8_t* row = s.rows[y % 2].data();
         picture.to_rgb(y, row);
-        if (gathered + n + 1 > s.block.size()) compress_block(s, part, gathered, Z_NO_FLUSH);
+        if (gathered + n + 1 > s.block.size()) {
+            sink(gathered, false);
+            gathered = 0;
+        }
         filter_row_best(row, s.rows[(y + 1) % 2].data(), n, s.trial.data(),
                         s.block.data() + gathered);
         gathered += n + 1;
     }
-    // A part other than the last ends on a byte boundary without ending the stream, so that the
-    // next part's blocks follow on.
-    compress_block(s, part, gathered, last ? Z_FINISH : Z_SYNC_FLUSH);
-    part.length = room - s.z.avail_out;
+    sink(gathered, true);
+}
+
+// A part that is the whole picture is one whole stream, which libdeflate makes faster than zlib
+// and a few percent smaller. Parts that join into one stream go through zlib, whose deflate can
+// end a part on a byte boundary without ending the stream, so that the next part's blocks follow
+// on.
+void compress_part(const PictureRows& picture, Part& part, bool first, bool last) {
+    thread_local PartScratch s;
+    const size_t n = picture.row_bytes();
+    const size_t input = (n + 1) * static_cast<size_t>(part.end - part.first);
+    const bool whole = first && last;
+    s.prepare(n, whole ? input : std::max(kBlockBytes, n + 1));
+    size_t room = 0;
+    if (whole) {
+        s.start_whole();
+        room = ld::libdeflate_deflate_compress_bound(s.whole, input);
+    } else {
+        s.start_part();
+        room = zl::deflateBound(&s.z, input) + 16;  // and the empty block that ends a part
+    }
+    if (room > kMostChunk) throw std::bad_alloc();
+    part.bytes = std::make_unique_for_overwrite<uint8_t[]>(room);
+    advise_large_pages(part.bytes.get(), room);
+    s.z.next_out = part.bytes.get();
+    s.z.avail_out = static_cast<uInt>(room);
+    filter_part(picture, part, s, [&](size_t gathered, bool last_block) {
+        part.adler = ld::libdeflate_adler32(part.adler, s.block.data(), gathered);
+        if (whole) {
+            part.length = ld::libdeflate_deflate_compress(s.whole, s.block.data(), gathered,
+                                                          part.bytes.get(), room);
+            if (part.length == 0) cannot_write();
+            return;
+        }
+        const int flush = !last_block ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        s.z.next_in = s.block.data();
+        s.z.avail_in = static_cast<uInt>(gathered);
+        const int result = zl::deflate(&s.z, flush);
+        if (s.z.avail_in != 0 || (flush == Z_FINISH ? result != Z_STREAM_END : result != Z_OK)) {
+            cannot_write();  // the output has room for the whole part
+        }
+        part.length = room - s.z.avail_out;
+    });
+    s.trim();
     part.crc = ld::libdeflate_crc32(0, "IDAT", 4);
     if (first) part.crc = ld::libdeflate_crc32(part.crc, kZlibHeader, sizeof kZlibHeader);
     part.crc = ld::libdeflate_crc32(part.crc, part.bytes.get(), part.length);
