@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -200,77 +201,98 @@ void compress_part(const PictureRows& picture, Part& part, bool first, bool last
     part.crc = ld::libdeflate_crc32(part.crc, part.bytes.get(), part.length);
 }
 
+// Writes the file as its parts are done: signature, header (8 bits per channel, colour type 2:
+// red, green, blue; no interlace), one IDAT chunk a part, the first led by the zlib header and the
+// last followed by the rows' Adler-32, then the end. Each part goes to the file as soon as the
+// parts before it have, and is let go, so that only parts done ahead of an earlier one wait.
+class FileWriter {
+  public:
+    FileWriter(MemoryObject& target, const PictureRows& picture, std::vector<Part>& parts)
+        : target_(target), row_bytes_(picture.row_bytes()), parts_(parts), done_(parts.size()) {
+        uint8_t head[8 + 25] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,
+                                0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 0,
+                                0,    0,   0,   0,   8,    2,    0,    0,    0};
+        store_be32(head + 16, static_cast<uint32_t>(picture.width));
+        store_be32(head + 20, static_cast<uint32_t>(picture.height));
+        store_be32(head + 29, ld::libdeflate_crc32(0, head + 12, 17));
+        target_.resize(0);
+        put(head, sizeof head);
+    }
+
+    void done(size_t p) {
+        const std::lock_guard lock(mutex_);
+        done_[p] = true;
+        for (; next_ < parts_.size() && done_[next_]; ++next_)
+            write_part(next_);
+    }
+
+    void finish() { put("\0\0\0\0IEND\xAE\x42\x60\x82", 12); }
+
+  private:
+    void put(const void* bytes, size_t count) {
+        if (count > static_cast<size_t>(INT32_MAX - at_)) throw_system_code(ENOMEM);
+        target_.write(bytes, at_, static_cast<int32_t>(count));
+        at_ += static_cast<int32_t>(count);
+    }
+
+    void write_part(size_t p) {
+        Part& part = parts_[p];
+        const bool first = p == 0, last = p + 1 == parts_.size();
+        const auto rows = static_cast<size_t>(part.end - part.first);
+        adler_ = first ? part.adler
+                       : static_cast<uint32_t>(zl::adler32_combine(
+                             adler_, part.adler, static_cast<z_off_t>(rows * (row_bytes_ + 1))));
+        uint8_t lead[8 + sizeof kZlibHeader] = {
+            0, 0, 0, 0, 'I', 'D', 'A', 'T', kZlibHeader[0], kZlibHeader[1]};
+        store_be32(lead, static_cast<uint32_t>(part.length + (first ? sizeof kZlibHeader : 0) +
+                                               (last ? 4 : 0)));
+        put(lead, first ? sizeof lead : 8);
+        put(part.bytes.get(), part.length);
+        part.bytes.reset();
+        uint8_t tail[8];
+        store_be32(tail, adler_);
+        if (last) part.crc = ld::libdeflate_crc32(part.crc, tail, 4);
+        store_be32(tail + 4, part.crc);
+        put(last ? tail : tail + 4, last ? 8 : 4);
+    }
+
+    std::mutex mutex_;
+    MemoryObject& target_;
+    const size_t row_bytes_;
+    std::vector<Part>& parts_;
+    std::vector<bool> done_;
+    size_t next_ = 0;
+    int32_t at_ = 0;
+    uint32_t adler_ = 1;
+};
+
 // The parts of the picture's rows, compressed side by side by as many threads as an operation
-// over the picture may use.
-std::vector<Part> compress_parts(const PictureRows& picture) {
+// over the picture may use, and written to the target in order.
+void write_parts(MemoryObject& target, const PictureRows& picture) {
     const size_t n = picture.row_bytes();
     const auto rows_per_part =
         static_cast<int32_t>(std::clamp<size_t>(kPartBytes / (n + 1), 1, INT32_MAX));
-    std::vector<Part> parts((picture.height + rows_per_part - 1) / rows_per_part);
+    std::vector<Part> parts(
+        static_cast<size_t>((picture.height + rows_per_part - 1) / rows_per_part));
     for (size_t p = 0; p < parts.size(); ++p) {
         parts[p].first = static_cast<int32_t>(p) * rows_per_part;
         parts[p].end = std::min(picture.height, parts[p].first + rows_per_part);
     }
+    FileWriter file(target, picture, parts);
     const auto count = static_cast<int32_t>(parts.size());
     std::atomic<int32_t> next{0};
     run_bands(band_count(picture.width, picture.height), [&](int32_t) {
         for (int32_t p = next++; p < count; p = next++) {
             try {
                 compress_part(picture, parts[static_cast<size_t>(p)], p == 0, p == count - 1);
+                file.done(static_cast<size_t>(p));
             } catch (...) {
                 next = count;  // the others stop after their current part
                 throw;
             }
         }
     });
-    return parts;
-}
-
-// Writes the file: signature, header (8 bits per channel, colour type 2: red, green, blue; no
-// interlace), one IDAT chunk a part, the first led by the zlib header and the last followed by the
-// rows' Adler-32, then the end.
-void write_file(MemoryObject& target, const PictureRows& picture, std::vector<Part>& parts) {
-    uint32_t adler = parts.front().adler;
-    size_t length = 8 + 25 + 12;
-    for (size_t p = 0; p < parts.size(); ++p) {
-        if (p > 0) {
-            const auto rows = static_cast<size_t>(parts[p].end - parts[p].first);
-            adler = static_cast<uint32_t>(zl::adler32_combine(
-                adler, parts[p].adler, static_cast<z_off_t>(rows * (picture.row_bytes() + 1))));
-        }
-        length += 12 + parts[p].length;
-    }
-    length += sizeof kZlibHeader + 4;
-    if (length > INT32_MAX) throw_system_code(ENOMEM);
-    target.resize(static_cast<int32_t>(length));
-    int32_t at = 0;
-    const auto put = [&](const void* bytes, size_t count) {
-        target.write(bytes, at, static_cast<int32_t>(count));
-        at += static_cast<int32_t>(count);
-    };
-    uint8_t head[8 + 25] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D',
-                            'R',  0,   0,   0,   0,    0,    0,    0,    0, 8, 2, 0,  0,   0};
-    store_be32(head + 16, static_cast<uint32_t>(picture.width));
-    store_be32(head + 20, static_cast<uint32_t>(picture.height));
-    store_be32(head + 29, ld::libdeflate_crc32(0, head + 12, 17));
-    put(head, sizeof head);
-    for (size_t p = 0; p < parts.size(); ++p) {
-        Part& part = parts[p];
-        const bool first = p == 0, last = p + 1 == parts.size();
-        uint8_t lead[8 + sizeof kZlibHeader] = {
-            0, 0, 0, 0, 'I', 'D', 'A', 'T', kZlibHeader[0], kZlibHeader[1]};
-        const size_t data = part.length + (first ? sizeof kZlibHeader : 0) + (last ? 4 : 0);
-        store_be32(lead, static_cast<uint32_t>(data));
-        put(lead, first ? sizeof lead : 8);
-        put(part.bytes.get(), part.length);
-        uint8_t tail[8];
-        store_be32(tail, adler);
-        if (last) part.crc = ld::libdeflate_crc32(part.crc, tail, 4);
-        store_be32(tail + 4, part.crc);
-        put(last ? tail : tail + 4, last ? 8 : 4);
-        part.bytes.reset();
-    }
-    put("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+    file.finish();
 }
 
 }  // namespace
@@ -285,19 +307,16 @@ void write_png(MemoryObject& target, Surface& picture) {
     }
     int32_t row_step = 0;
     const uint8_t* const top = picture.lock_pixels(nullptr, row_step);
-    const PictureRows rows{top, row_step, size.width, size.height};
-    std::vector<Part> parts;
     DeferredError error;
     error.run([&] {
         try {
-            parts = compress_parts(rows);
+            write_parts(target, {top, row_step, size.width, size.height});
         } catch (const std::bad_alloc&) {
             throw_system_code(ENOMEM);
         }
     });
     picture.unlock_pixels({0, 0, size.width, size.height});
     error.rethrow();
-    write_file(target, rows, parts);
 }
 
 }  // namespace tilomat
