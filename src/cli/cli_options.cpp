@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace tilomat {
 
 const char* const kCliUsage =
@@ -28,6 +27,8 @@ const char* const kCliUsage =
     "                         under a large Gaussian blur, keeping its mean brightness\n"
     "  --equalize-radius R    the blur's radius (standard deviation) in the source's pixels,\n"
     "                         with --equalize (default: an eighth of its shorter side)\n"
+    "  --fast-decode          decode a JPEG source at 1/2, 1/4 or 1/8 of its size when that\n"
+    "                         still covers --width x --height: faster, a little less faithful\n"
     "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
     "  --help                 show this text\n"
@@ -73,6 +74,7 @@ bool* flag_slot(CliOptions& o, std::string_view name) {
     if (name == "--recursive") return &o.recursive;
     if (name == "--skip-existing") return &o.skip_existing;
     if (name == "--equalize") return &o.equalize;
+    if (name == "--fast-decode") return &o.fast_decode;
     return nullptr;
 }
 

@@ -23,10 +23,19 @@ const char* rule_text(TileField field) {
     return "vertical overlap: must be a whole number above 0 and below the height";
 }
 
+// With --fast-decode a JPEG source need only cover the source area that the numbers ask for;
+// numbers that break the rules get the whole picture, and their rule's message after it.
+Size decoded_at_least(const CliOptions& o) {
+    if (!o.fast_decode || !o.width || !o.height) return {};
+    const std::optional<int32_t> width = parse_int(*o.width), height = parse_int(*o.height);
+    if (!width || !height || *width <= 0 || *height <= 0) return {};
+    return {*width, *height};
+}
+
 TileOutcome tile_of(const CliOptions& o, const std::string& source_name,
                     const std::string& output) {
     SourcePicture source;
-    source.load(source_name);
+    source.load(source_name, decoded_at_least(o));
     source.make_tile_source();
     const Size size = source.image()->get_size();
     const TileInput input{!o.width.has_value(), !o.overlap_y.has_value(), size.width,

@@ -24,7 +24,8 @@ bool is_avi_name(std::string_view name);
 
 // Opens a named source as the right kind of image: an AVI file by its name, otherwise a
 // metafile picture, a BMP file or one of the common picture files (PNG, JPEG, WebP, TIFF, GIF,
-// TGA, PNM), tried in that order on the bytes the resolver gives for the name.
-LoadedSource load_image(UrlResolver& resolver, const std::string& name);
+// TGA, PNM), tried in that order on the bytes the resolver gives for the name. A JPEG picture
+// may be decoded smaller, down to no less than at_least (see decode_jpeg).
+LoadedSource load_image(UrlResolver& resolver, const std::string& name, Size at_least = {});
 
 }  // namespace tilomat

@@ -12,7 +12,9 @@ namespace tilomat {
 // (R = C·K / 255 ..., as Adobe's inverted CMYK is stored). Damage that libjpeg only warns about
 // (a file cut short, stray bytes) gives the picture as far as it goes, as other viewers show it.
 // A file libjpeg refuses, or one of more than most_pixels pixels, raises "Неверный формат",
-// tag "IMG".
-void decode_jpeg(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target);
+// tag "IMG". With at_least set, the picture is decoded at the smallest of libjpeg's scales 1/2,
+// 1/4 and 1/8 whose upright size still covers it, or at full size when none does.
+void decode_jpeg(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target,
+                 Size at_least = {});
 
 }  // namespace tilomat

@@ -235,7 +235,7 @@ bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
 }
 
-StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
+StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
     const int32_t size = data.size();
     most_pixels = std::min(most_pixels, kMostPixels);
     Decoding d;
@@ -245,7 +245,7 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
             const AVCodecID id = codec_of(bytes, size);
             if (id == AV_CODEC_ID_NONE) bad_picture();
             if (id == AV_CODEC_ID_MJPEG) {
-                decode_jpeg(bytes, size, most_pixels, *this);
+                decode_jpeg(bytes, size, most_pixels, *this, at_least);
             } else if (id == AV_CODEC_ID_BMP && is_bit_field_bmp32(bytes, size)) {
                 decode_bit_field_bmp32(bytes, size, most_pixels, *this);
             } else if (id == AV_CODEC_ID_PNG) {

@@ -20,8 +20,9 @@ class StillImage : public MemorySurface {
     static constexpr int64_t kMostPixels = int64_t{1} << 27;
 
     // Decodes the data; a picture that cannot be read, or has more pixels than most_pixels,
-    // raises "Неверный формат", tag "IMG".
-    explicit StillImage(MemoryObject& data, int64_t most_pixels = kMostPixels);
+    // raises "Неверный формат", tag "IMG". A JPEG picture may be decoded smaller, down to no
+    // less than at_least (see decode_jpeg).
+    explicit StillImage(MemoryObject& data, int64_t most_pixels = kMostPixels, Size at_least = {});
 };
 
 // Whether the bytes begin the way one of the files StillImage reads begins; the first

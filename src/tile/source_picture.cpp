@@ -6,11 +6,11 @@
 
 namespace tilomat {
 
-void SourcePicture::load(const std::string& name) {
+void SourcePicture::load(const std::string& name, Size at_least) {
     release();
     resolver_.init(false);
     try {
-        LoadedSource loaded = load_image(resolver_, name);
+        LoadedSource loaded = load_image(resolver_, name, at_least);
         data_ = std::move(loaded.data);
         image_ = std::move(loaded.image);
     } catch (...) {

@@ -20,8 +20,8 @@ class SourcePicture {
     ~SourcePicture() { release(); }
 
     // Opens the named source (any name the image loader takes); its errors pass on and leave
-    // no source.
-    void load(const std::string& name);
+    // no source. A JPEG picture may be decoded smaller, down to no less than at_least.
+    void load(const std::string& name, Size at_least = {});
     // Makes the source a raster the tile can be blended from, 24 bits on its Surface side:
     // compressed frames are decoded, and a 16-bit picture is copied into memory, letting its
     // files go.
