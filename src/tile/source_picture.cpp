@@ -1,6 +1,7 @@
 #include "tile/source_picture.h"
 
 #include "images/image_loader.h"
+#include "images/still_image.h"
 #include "raster/decoded_image.h"
 #include "raster/memory_surface.h"
 
@@ -11,8 +12,15 @@ void SourcePicture::load(const std::string& name, Size at_least) {
     resolver_.init(false);
     try {
         LoadedSource loaded = load_image(resolver_, name, at_least);
-        data_ = std::move(loaded.data);
         image_ = std::move(loaded.image);
+        // A still picture is decoded whole as it loads and reads its file no more: the file is
+        // let go at once, so that its bytes do not stay in memory beside the picture's.
+        if (dynamic_cast<StillImage*>(image_.get()) != nullptr) {
+            loaded.data.reset();
+            resolver_.reset();
+        } else {
+            data_ = std::move(loaded.data);
+        }
     } catch (...) {
         release();
         throw;
