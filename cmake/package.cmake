@@ -15,16 +15,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the executables link are found by dpkg-shlibdeps. Those loaded later are named
-# here: the FFmpeg libraries and libjpeg-turbo, taken when a source needs them, libdeflate, taken
-# when a PNG tile is written, Qt's platform plugins, and Qt's own Russian texts for its dialogs'
-# buttons.
+# here: the FFmpeg libraries, libjpeg-turbo and libpng, taken when a source needs them,
+# libdeflate and zlib, taken when a PNG tile is written, Qt's platform plugins, and Qt's own
+# Russian texts for its dialogs' buttons.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(tilomat_runtime_packages)
 foreach(library IN ITEMS avformat avcodec swscale avutil)
     string(REGEX MATCH "^[0-9]+" major "${FFMPEG_lib${library}_VERSION}")
     list(APPEND tilomat_runtime_packages "lib${library}${major}")
 endforeach()
-list(APPEND tilomat_runtime_packages libjpeg62-turbo libdeflate0 qt6-qpa-plugins
-     qt6-translations-l10n)
+list(APPEND tilomat_runtime_packages libjpeg62-turbo libpng16-16 libdeflate0 zlib1g
+     qt6-qpa-plugins qt6-translations-l10n)
 list(JOIN tilomat_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 include(CPack)

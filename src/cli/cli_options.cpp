@@ -35,6 +35,8 @@ const char* const kCliUsage =
     "                         with K, M or G (512M); a source that needs more fails\n"
     "                         (default in a batch: the cgroup's limit or the available\n"
     "                         memory, whichever is smaller)\n"
+    "  --fast-decode          decode a JPEG source at 1/2, 1/4 or 1/8 of its size when that\n"
+    "                         still covers --width x --height: faster, a little less faithful\n"
     "  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named\n"
     "                         after the source: photos/sea.jpg gives DIR/sea.bmp\n"
     "  --help                 show this text\n"
@@ -81,6 +83,7 @@ bool* flag_slot(CliOptions& o, std::string_view name) {
     if (name == "--recursive") return &o.recursive;
     if (name == "--skip-existing") return &o.skip_existing;
     if (name == "--equalize") return &o.equalize;
+    if (name == "--fast-decode") return &o.fast_decode;
     return nullptr;
 }
 

@@ -30,6 +30,9 @@ struct CliOptions {
     // Even out the source's light first, with this radius in the source's pixels (0: the default).
     bool equalize = false;
     int32_t equalize_radius = 0;
+    // Decode JPEG sources at 1/2, 1/4 or 1/8 of their size where that still covers the source
+    // area: faster, a little less faithful.
+    bool fast_decode = false;
     // The single-source form: one SOURCE, one OUTPUT file.
     std::string source;
     std::string output;

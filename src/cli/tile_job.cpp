@@ -41,6 +41,15 @@ std::string status_line(Size made, const std::string& output) {
     return tile_status_text(made.width, made.height, written.st_size);
 }
 
+// With --fast-decode a JPEG source need only cover the source area that the numbers ask for;
+// numbers that break the rules get the whole picture, and their rule's message after it.
+Size decoded_at_least(const CliOptions& o) {
+    if (!o.fast_decode || !o.width || !o.height) return {};
+    const std::optional<int32_t> width = parse_int(*o.width), height = parse_int(*o.height);
+    if (!width || !height || *width <= 0 || *height <= 0) return {};
+    return {*width, *height};
+}
+
 // The command line's numbers for a source of this size, or the rule they break.
 std::optional<TileParameters> parameters_for(const CliOptions& o, Size size, TileField& broken) {
     const TileInput input{!o.width.has_value(), !o.overlap_y.has_value(), size.width,
@@ -91,7 +100,7 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
     BudgetHold hold;
     if (budget != nullptr) hold.take(*budget, o, source_name, literal, output);
     SourcePicture source;
-    source.load(source_name, literal);
+    source.load(source_name, literal, decoded_at_least(o));
     source.make_tile_source();
     TileField broken = TileField::Width;
     const auto parameters = parameters_for(o, source.image()->get_size(), broken);

@@ -1,20 +1,21 @@
 #pragma once
 
 // libdeflate, loaded like the FFmpeg libraries (foundation/ffmpeg.h) when a PNG file is first
-// written. Code calls it as ld::name(...), with every name listed in TILOMAT_DEFLATE_FUNCTIONS; a
-// missing library throws "Не удалось загрузить библиотеку:\n\n<soname>" with tag "DEFLATE", and
-// the next call tries again.
+// written. Code calls it as ld::name(...), with
+// every name listed in TILOMAT_DEFLATE_FUNCTIONS; a missing library throws "Не удалось загрузить
+// библиотеку:\n\n<soname>" with tag "DEFLATE", and the next call tries again.
 
 #include <libdeflate.h>
 
 #include "foundation/shared_library.h"
 
-#define TILOMAT_DEFLATE_FUNCTIONS(X) \
-    X(libdeflate_alloc_compressor)   \
-    X(libdeflate_crc32)              \
-    X(libdeflate_free_compressor)    \
-    X(libdeflate_zlib_compress)      \
-    X(libdeflate_zlib_compress_bound)
+#define TILOMAT_DEFLATE_FUNCTIONS(X)     \
+    X(libdeflate_adler32)                \
+    X(libdeflate_alloc_compressor)       \
+    X(libdeflate_crc32)                  \
+    X(libdeflate_deflate_compress)       \
+    X(libdeflate_deflate_compress_bound) \
+    X(libdeflate_free_compressor)
 
 namespace tilomat {
 

@@ -40,7 +40,8 @@ bool is_avi_name(std::string_view name) {
     return name.find("\\\\") == std::string_view::npos && has_extension(name, ".avi");
 }
 
-LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal) {
+LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal,
+                        Size at_least) {
     LoadedSource loaded;
     if (literal ? has_extension(name, ".avi") : is_avi_name(name)) {
         loaded.image = std::make_unique<AviImage>(name);
@@ -60,7 +61,8 @@ LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool lit
             // A picture file recognised by its first bytes is read as one: when it cannot be,
             // why is worth telling.
             case Head::StillPicture:
-                loaded.image = std::make_unique<StillImage>(*loaded.data);
+                loaded.image =
+                    std::make_unique<StillImage>(*loaded.data, StillImage::kMostPixels, at_least);
                 break;
             case Head::Other:
                 break;

@@ -26,7 +26,9 @@ bool is_avi_name(std::string_view name);
 // metafile picture, a BMP file or one of the common picture files (PNG, JPEG, WebP, TIFF, GIF,
 // TGA, PNM), tried in that order on the bytes the resolver gives for the name. A literal name is
 // a file's path and nothing else (a file found by walking a folder): never a container path or
-// a resource, whatever characters it holds.
-LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal = false);
+// a resource, whatever characters it holds. A JPEG picture may be decoded smaller, down to no
+// less than at_least (see decode_jpeg).
+LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal = false,
+                        Size at_least = {});
 
 }  // namespace tilomat

@@ -120,19 +120,42 @@ void cmyk_to_bgr(uint8_t* row, int32_t width) {
     }
 }
 
+// The largest of 8, 4 and 2 that divides the picture to no less than at_least, or 1. libjpeg
+// rounds a scaled side up.
+unsigned scale_down(int64_t width, int64_t height, Orientation turn, Size at_least) {
+    if (turn.swap) std::swap(width, height);
+    for (unsigned denominator : {8u, 4u, 2u}) {
+        if ((width + denominator - 1) / denominator >= at_least.width &&
+            (height + denominator - 1) / denominator >= at_least.height) {
+            return denominator;
+        }
+    }
+    return 1;
+}
+
 }  // namespace
 
-void decode_jpeg(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target) {
+void decode_jpeg(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target,
+                 Size at_least) {
     JpegReader r;
     if (!open(r, bytes, size)) refuse(r);
-    const auto width = static_cast<int32_t>(r.info.image_width);
-    const auto height = static_cast<int32_t>(r.info.image_height);
-    require_pixels_within(int64_t{width} * height, most_pixels);
+    require_pixels_within(int64_t{r.info.image_width} * r.info.image_height, most_pixels);
+    const Orientation turn = Orientation::of_exif(orientation_value(r.info));
+    if (at_least.width > 0 && at_least.height > 0) {
+        r.info.scale_num = 1;
+        r.info.scale_denom = scale_down(r.info.image_width, r.info.image_height, turn, at_least);
+    }
+    const auto scaled = [&](JDIMENSION side) {
+        return static_cast<int32_t>((side + r.info.scale_denom - 1) / r.info.scale_denom);
+    };
+    const int32_t width = scaled(r.info.image_width), height = scaled(r.info.image_height);
     const bool cmyk = r.info.jpeg_color_space == JCS_CMYK || r.info.jpeg_color_space == JCS_YCCK;
     r.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    const Orientation turn = Orientation::of_exif(orientation_value(r.info));
     shape_upright(target, turn, width, height);
-    if (!start(r)) refuse(r);
+    if (!start(r) || static_cast<int32_t>(r.info.output_width) != width ||
+        static_cast<int32_t>(r.info.output_height) != height) {
+        refuse(r);
+    }
     int32_t row_step = 0;
     uint8_t* const top = target.lock_pixels(nullptr, row_step);
     // An upright colour picture goes straight into the target's rows; the others go through one

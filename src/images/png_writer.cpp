@@ -1,14 +1,21 @@
 #include "images/png_writer.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <vector>
 
 #include "foundation/deferred_error.h"
 #include "foundation/deflate_library.h"
 #include "foundation/errors.h"
+#include "foundation/zlib_library.h"
+#include "images/png_filters.h"
 #include "raster/memory_surface.h"
+#include "raster/row_bands.h"
+#include "streams/large_pages.h"
 
 namespace tilomat {
 
@@ -18,32 +25,98 @@ namespace {
     throw_error(Text::ru("Не удалось записать данные"), "MEM");
 }
 
-// libdeflate's fastest level: with the row filters, a photograph's tile comes out a few percent
-// smaller than from zlib's fastest level, and the deflate is no longer a large part of a batch.
+// The fastest level of either compressor: the filters have done much of the work.
 constexpr int kLevel = 1;
+// The zlib header of such a stream: deflate with a 32 KiB window, fastest level.
+constexpr uint8_t kZlibHeader[2] = {0x78, 0x01};
 
-// What a thread needs to write PNG files, kept from one file to the next: a batch writes one tile
-// after another on each thread, and fresh buffers would cost a page fault per 4 KB each time.
-// Buffers of unusually large pictures are let go after use rather than kept for the thread's life.
-constexpr size_t kKeptBytes = size_t{32} << 20;
+// The rows are compressed in parts of about this many filtered bytes, each on a thread of its
+// own, and each part is one IDAT chunk. Where a part ends depends only on the picture's size, so
+// that a tile's file is the same whatever the number of threads that wrote it.
+constexpr size_t kPartBytes = size_t{4} << 20;
+// Rows of filtered bytes gathered before they go to the compressor.
+constexpr size_t kBlockBytes = size_t{256} << 10;
+// A chunk's length field holds at most this.
+constexpr size_t kMostChunk = 0x7FFFFFFF - sizeof kZlibHeader - 4;
 
-struct PngScratch {
-    libdeflate_compressor* compressor = nullptr;
-    std::vector<uint8_t> filtered;  // the filter byte and filtered bytes of every row
-    std::vector<uint8_t> rows[2];   // the current and the previous row as red, green, blue
-    std::vector<uint8_t> trial;     // a row under one filter, while the filters are compared
-    std::vector<uint8_t> file;      // the file: headers, compressed rows, trailer
+// What a thread needs to filter and compress a part, kept from one part and one file to the next:
+// a batch writes one tile after another on each thread, and fresh compressors and buffers would
+// cost their page faults every time. Buffers of unusually large parts are let go after use.
+constexpr size_t kKeptBytes = size_t{8} << 20;
 
-    PngScratch() = default;
-    PngScratch(const PngScratch&) = delete;
-    PngScratch& operator=(const PngScratch&) = delete;
-    ~PngScratch() {
-        if (compressor != nullptr) ld::libdeflate_free_compressor(compressor);
+struct PartScratch {
+    z_stream z{};
+    bool ready = false;
+    libdeflate_compressor* whole = nullptr;
+    std::vector<uint8_t> rows[2];  // the current and the previous row as red, green, blue
+    std::vector<uint8_t> trial;    // a row under one filter, while the filters are compared
+    std::vector<uint8_t> block;    // filtered rows waiting for the compressor
+
+    PartScratch() = default;
+    PartScratch(const PartScratch&) = delete;
+    PartScratch& operator=(const PartScratch&) = delete;
+    ~PartScratch() {
+        if (ready) zl::deflateEnd(&z);
+        if (whole != nullptr) ld::libdeflate_free_compressor(whole);
+    }
+
+    void prepare(size_t row_bytes, size_t block_bytes) {
+        for (std::vector<uint8_t>& row : rows)
+            row.resize(row_bytes);
+        trial.resize(row_bytes);
+        block.resize(block_bytes);
     }
 
     void trim() {
-        for (std::vector<uint8_t>* v : {&filtered, &file}) {
+        for (std::vector<uint8_t>* v : {&rows[0], &rows[1], &trial, &block}) {
             if (v->capacity() > kKeptBytes) std::vector<uint8_t>().swap(*v);
+        }
+    }
+
+    // A raw deflate stream, begun afresh: each part stands alone, so that the parts can be made
+    // in any order.
+    void start_part() {
+        if (ready) {
+            zl::deflateReset(&z);
+            return;
+        }
+        if (zl::deflateInit2_(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
+                              static_cast<int>(sizeof z)) != Z_OK) {
+            throw std::bad_alloc();
+        }
+        ready = true;
+    }
+
+    void start_whole() {
+        if (whole == nullptr) whole = ld::libdeflate_alloc_compressor(kLevel);
+        if (whole == nullptr) throw std::bad_alloc();
+    }
+};
+
+// One part of the picture's rows, compressed: deflate data that ends on a byte boundary (with
+// the end of the stream in the last part), the Adler-32 of its filtered rows, and the CRC of its
+// IDAT chunk as far as the data go.
+struct Part {
+    int32_t first = 0, end = 0;
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t length = 0;
+    uint32_t adler = 1;
+    uint32_t crc = 0;
+};
+
+// The picture's rows, bottom-up blue-green-red in memory, to be read top-down.
+struct PictureRows {
+    const uint8_t* top;
+    int32_t row_step, width, height;
+
+    size_t row_bytes() const { return 3 * static_cast<size_t>(width); }
+    // Row y as red, green, blue.
+    void to_rgb(int32_t y, uint8_t* rgb) const {
+        const uint8_t* from = top + static_cast<ptrdiff_t>(y) * row_step;
+        for (size_t i = 0, n = row_bytes(); i < n; i += 3) {
+            rgb[i] = from[i + 2];
+            rgb[i + 1] = from[i + 1];
+            rgb[i + 2] = from[i];
         }
     }
 };
@@ -55,137 +128,171 @@ void store_be32(uint8_t* p, uint32_t v) {
     p[3] = static_cast<uint8_t>(v);
 }
 
-uint8_t paeth(int a, int b, int c) {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// Row filters of PNG over 3-byte pixels: 0 none, 1 left, 2 up, 3 average, 4 Paeth. One loop per
-// filter, free of branches, so that the compiler can vectorise the simple ones.
-void filter_row(int type, const uint8_t* row, const uint8_t* up, size_t n, uint8_t* out) {
-    const size_t first = std::min<size_t>(3, n);
-    switch (type) {
-        case 1:
-            std::memcpy(out, row, first);
-            for (size_t i = 3; i < n; ++i)
-                out[i] = static_cast<uint8_t>(row[i] - row[i - 3]);
-            return;
-        case 2:
-            for (size_t i = 0; i < n; ++i)
-                out[i] = static_cast<uint8_t>(row[i] - up[i]);
-            return;
-        case 3:
-            for (size_t i = 0; i < first; ++i)
-                out[i] = static_cast<uint8_t>(row[i] - up[i] / 2);
-            for (size_t i = 3; i < n; ++i)
-                out[i] = static_cast<uint8_t>(row[i] - (row[i - 3] + up[i]) / 2);
-            return;
-        case 4:
-            for (size_t i = 0; i < first; ++i)
-                out[i] = static_cast<uint8_t>(row[i] - up[i]);  // Paeth of (0, b, 0) is b
-            for (size_t i = 3; i < n; ++i)
-                out[i] = static_cast<uint8_t>(row[i] - paeth(row[i - 3], up[i], up[i - 3]));
-            return;
-        default:
-            std::memcpy(out, row, n);
+// Filters the part's rows into the scratch's block, handing each full block and then the last
+// to sink(gathered, last_block).
+template <typename Sink>
+void filter_part(const PictureRows& picture, const Part& part, PartScratch& s, Sink&& sink) {
+    const size_t n = picture.row_bytes();
+    // The row above the part's first row, or zeros above the picture's.
+    uint8_t* up = s.rows[(part.first + 1) % 2].data();
+    if (part.first == 0) {
+        std::fill_n(up, n, uint8_t{0});
+    } else {
+        picture.to_rgb(part.first - 1, up);
     }
-}
-
-// The usual choice of filter: the one whose bytes, read as signed, have the smallest sum of
-// magnitudes, which deflate tends to compress best.
-uint64_t cost(const uint8_t* bytes, size_t n) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < n; ++i)
-        sum += static_cast<uint64_t>(std::abs(static_cast<int8_t>(bytes[i])));
-    return sum;
-}
-
-// Sizes the buffers for a picture, so that nothing is allocated while its pixels are locked.
-void prepare(PngScratch& s, int32_t width, int32_t height) {
-    const size_t n = 3 * static_cast<size_t>(width);
-    s.filtered.resize((n + 1) * static_cast<size_t>(height));
-    for (std::vector<uint8_t>& row : s.rows)
-        row.assign(n, 0);  // the row above the first is zero
-    s.trial.resize(n);
-}
-
-// The picture's rows, bottom-up blue-green-red, as filtered top-down red-green-blue rows.
-void filter_rows(PngScratch& s, const uint8_t* top, int32_t row_step, int32_t width,
-                 int32_t height) {
-    const size_t n = 3 * static_cast<size_t>(width);
-    for (int32_t y = 0; y < height; ++y) {
-        std::vector<uint8_t>& row = s.rows[y % 2];
-        const uint8_t* up = s.rows[(y + 1) % 2].data();
-        const uint8_t* from = top + static_cast<ptrdiff_t>(y) * row_step;
-        for (size_t i = 0; i < n; i += 3) {
-            row[i] = from[i + 2];
-            row[i + 1] = from[i + 1];
-            row[i + 2] = from[i];
+    size_t gathered = 0;
+    for (int32_t y = part.first; y < part.end; ++y) {
+        uint8_t* row = s.rows[y % 2].data();
+        picture.to_rgb(y, row);
+        if (gathered + n + 1 > s.block.size()) {
+            sink(gathered, false);
+            gathered = 0;
         }
-        uint8_t* out = s.filtered.data() + (n + 1) * static_cast<size_t>(y);
-        uint64_t best = UINT64_MAX;
-        for (int type = 0; type <= 4; ++type) {
-            filter_row(type, row.data(), up, n, s.trial.data());
-            const uint64_t c = cost(s.trial.data(), n);
-            if (c < best) {
-                best = c;
-                out[0] = static_cast<uint8_t>(type);
-                std::memcpy(out + 1, s.trial.data(), n);
-            }
-        }
+        filter_row_best(row, s.rows[(y + 1) % 2].data(), n, s.trial.data(),
+                        s.block.data() + gathered);
+        gathered += n + 1;
     }
+    sink(gathered, true);
 }
 
-// The file is put together in place, at a cursor: a buffer that only grows is never cleared.
-struct FileCursor {
-    uint8_t* file;
-    size_t at = 0;
+// A part that is the whole picture is one whole stream, which libdeflate makes faster than zlib
+// and a few percent smaller. Parts that join into one stream go through zlib, whose deflate can
+// end a part on a byte boundary without ending the stream, so that the next part's blocks follow
+// on.
+void compress_part(const PictureRows& picture, Part& part, bool first, bool last) {
+    thread_local PartScratch s;
+    const size_t n = picture.row_bytes();
+    const size_t input = (n + 1) * static_cast<size_t>(part.end - part.first);
+    const bool whole = first && last;
+    s.prepare(n, whole ? input : std::max(kBlockBytes, n + 1));
+    size_t room = 0;
+    if (whole) {
+        s.start_whole();
+        room = ld::libdeflate_deflate_compress_bound(s.whole, input);
+    } else {
+        s.start_part();
+        room = zl::deflateBound(&s.z, input) + 16;  // and the empty block that ends a part
+    }
+    if (room > kMostChunk) throw std::bad_alloc();
+    part.bytes = std::make_unique_for_overwrite<uint8_t[]>(room);
+    advise_large_pages(part.bytes.get(), room);
+    s.z.next_out = part.bytes.get();
+    s.z.avail_out = static_cast<uInt>(room);
+    filter_part(picture, part, s, [&](size_t gathered, bool last_block) {
+        part.adler = ld::libdeflate_adler32(part.adler, s.block.data(), gathered);
+        if (whole) {
+            part.length = ld::libdeflate_deflate_compress(s.whole, s.block.data(), gathered,
+                                                          part.bytes.get(), room);
+            if (part.length == 0) cannot_write();
+            return;
+        }
+        const int flush = !last_block ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
+        s.z.next_in = s.block.data();
+        s.z.avail_in = static_cast<uInt>(gathered);
+        const int result = zl::deflate(&s.z, flush);
+        if (s.z.avail_in != 0 || (flush == Z_FINISH ? result != Z_STREAM_END : result != Z_OK)) {
+            cannot_write();  // the output has room for the whole part
+        }
+        part.length = room - s.z.avail_out;
+    });
+    s.trim();
+    part.crc = ld::libdeflate_crc32(0, "IDAT", 4);
+    if (first) part.crc = ld::libdeflate_crc32(part.crc, kZlibHeader, sizeof kZlibHeader);
+    part.crc = ld::libdeflate_crc32(part.crc, part.bytes.get(), part.length);
+}
 
-    void put(const void* bytes, size_t length) {
-        std::memcpy(file + at, bytes, length);
-        at += length;
+// Writes the file as its parts are done: signature, header (8 bits per channel, colour type 2:
+// red, green, blue; no interlace), one IDAT chunk a part, the first led by the zlib header and the
+// last followed by the rows' Adler-32, then the end. Each part goes to the file as soon as the
+// parts before it have, and is let go, so that only parts done ahead of an earlier one wait.
+class FileWriter {
+  public:
+    FileWriter(MemoryObject& target, const PictureRows& picture, std::vector<Part>& parts)
+        : target_(target), row_bytes_(picture.row_bytes()), parts_(parts), done_(parts.size()) {
+        uint8_t head[8 + 25] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,
+                                0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 0,
+                                0,    0,   0,   0,   8,    2,    0,    0,    0};
+        store_be32(head + 16, static_cast<uint32_t>(picture.width));
+        store_be32(head + 20, static_cast<uint32_t>(picture.height));
+        store_be32(head + 29, ld::libdeflate_crc32(0, head + 12, 17));
+        target_.resize(0);
+        put(head, sizeof head);
     }
-    void put_be32(uint32_t v) {
-        store_be32(file + at, v);
-        at += 4;
+
+    void done(size_t p) {
+        const std::lock_guard lock(mutex_);
+        done_[p] = true;
+        for (; next_ < parts_.size() && done_[next_]; ++next_)
+            write_part(next_);
     }
-    // A chunk's length and type; its data follow.
-    size_t begin_chunk(const char* type, size_t length) {
-        put_be32(static_cast<uint32_t>(length));
-        put(type, 4);
-        return at - 4;
+
+    void finish() { put("\0\0\0\0IEND\xAE\x42\x60\x82", 12); }
+
+  private:
+    void put(const void* bytes, size_t count) {
+        if (count > static_cast<size_t>(INT32_MAX - at_)) throw_system_code(ENOMEM);
+        target_.write(bytes, at_, static_cast<int32_t>(count));
+        at_ += static_cast<int32_t>(count);
     }
-    // The chunk's checksum, over its type and data.
-    void close_chunk(size_t type_at) {
-        put_be32(ld::libdeflate_crc32(0, file + type_at, at - type_at));
+
+    void write_part(size_t p) {
+        Part& part = parts_[p];
+        const bool first = p == 0, last = p + 1 == parts_.size();
+        const auto rows = static_cast<size_t>(part.end - part.first);
+        adler_ = first ? part.adler
+                       : static_cast<uint32_t>(zl::adler32_combine(
+                             adler_, part.adler, static_cast<z_off_t>(rows * (row_bytes_ + 1))));
+        uint8_t lead[8 + sizeof kZlibHeader] = {
+            0, 0, 0, 0, 'I', 'D', 'A', 'T', kZlibHeader[0], kZlibHeader[1]};
+        store_be32(lead, static_cast<uint32_t>(part.length + (first ? sizeof kZlibHeader : 0) +
+                                               (last ? 4 : 0)));
+        put(lead, first ? sizeof lead : 8);
+        put(part.bytes.get(), part.length);
+        part.bytes.reset();
+        uint8_t tail[8];
+        store_be32(tail, adler_);
+        if (last) part.crc = ld::libdeflate_crc32(part.crc, tail, 4);
+        store_be32(tail + 4, part.crc);
+        put(last ? tail : tail + 4, last ? 8 : 4);
     }
+
+    std::mutex mutex_;
+    MemoryObject& target_;
+    const size_t row_bytes_;
+    std::vector<Part>& parts_;
+    std::vector<bool> done_;
+    size_t next_ = 0;
+    int32_t at_ = 0;
+    uint32_t adler_ = 1;
 };
 
-// Signature, header (8 bits per channel, colour type 2: red, green, blue; no interlace), the
-// rows in one data chunk, end. Returns the file's length.
-size_t make_file(PngScratch& s, int32_t width, int32_t height) {
-    const size_t bound = ld::libdeflate_zlib_compress_bound(s.compressor, s.filtered.size());
-    if (bound > UINT32_MAX / 2) throw_system_code(ENOMEM);
-    const size_t most = 8 + (12 + 13) + (12 + bound) + 12;
-    if (s.file.size() < most) s.file.resize(most);
-    FileCursor f{s.file.data()};
-    f.put("\x89PNG\r\n\x1A\n", 8);
-    size_t type_at = f.begin_chunk("IHDR", 13);
-    f.put_be32(static_cast<uint32_t>(width));
-    f.put_be32(static_cast<uint32_t>(height));
-    const uint8_t rest[5] = {8, 2, 0, 0, 0};
-    f.put(rest, sizeof rest);
-    f.close_chunk(type_at);
-    const size_t length_at = f.at;
-    type_at = f.begin_chunk("IDAT", 0);
-    const size_t packed = ld::libdeflate_zlib_compress(s.compressor, s.filtered.data(),
-                                                       s.filtered.size(), f.file + f.at, bound);
-    if (packed == 0) cannot_write();
-    store_be32(f.file + length_at, static_cast<uint32_t>(packed));
-    f.at += packed;
-    f.close_chunk(type_at);
-    f.close_chunk(f.begin_chunk("IEND", 0));
-    return f.at;
+// The parts of the picture's rows, compressed side by side by as many threads as an operation
+// over the picture may use, and written to the target in order.
+void write_parts(MemoryObject& target, const PictureRows& picture) {
+    const size_t n = picture.row_bytes();
+    const auto rows_per_part =
+        static_cast<int32_t>(std::clamp<size_t>(kPartBytes / (n + 1), 1, INT32_MAX));
+    std::vector<Part> parts(
+        static_cast<size_t>((picture.height + rows_per_part - 1) / rows_per_part));
+    for (size_t p = 0; p < parts.size(); ++p) {
+        parts[p].first = static_cast<int32_t>(p) * rows_per_part;
+        parts[p].end = std::min(picture.height, parts[p].first + rows_per_part);
+    }
+    FileWriter file(target, picture, parts);
+    const auto count = static_cast<int32_t>(parts.size());
+    std::atomic<int32_t> next{0};
+    run_bands(band_count(picture.width, picture.height), [&](int32_t) {
+        for (int32_t p = next++; p < count; p = next++) {
+            try {
+                compress_part(picture, parts[static_cast<size_t>(p)], p == 0, p == count - 1);
+                file.done(static_cast<size_t>(p));
+            } catch (...) {
+                next = count;  // the others stop after their current part
+                throw;
+            }
+        }
+    });
+    file.finish();
 }
 
 }  // namespace
@@ -198,27 +305,17 @@ void write_png(MemoryObject& target, Surface& picture) {
         write_png(target, converted);
         return;
     }
-    thread_local PngScratch s;
-    int32_t length = 0;
-    try {
-        if (s.compressor == nullptr) s.compressor = ld::libdeflate_alloc_compressor(kLevel);
-        if (s.compressor == nullptr) throw std::bad_alloc();
-        prepare(s, size.width, size.height);
-        int32_t row_step = 0;
-        const uint8_t* const top = picture.lock_pixels(nullptr, row_step);
-        filter_rows(s, top, row_step, size.width, size.height);
-        picture.unlock_pixels({0, 0, size.width, size.height});
-        length = static_cast<int32_t>(make_file(s, size.width, size.height));
-    } catch (const std::bad_alloc&) {
-        s.trim();
-        throw_system_code(ENOMEM);
-    }
+    int32_t row_step = 0;
+    const uint8_t* const top = picture.lock_pixels(nullptr, row_step);
     DeferredError error;
     error.run([&] {
-        target.resize(length);
-        target.write(s.file.data(), 0, length);
+        try {
+            write_parts(target, {top, row_step, size.width, size.height});
+        } catch (const std::bad_alloc&) {
+            throw_system_code(ENOMEM);
+        }
     });
-    s.trim();
+    picture.unlock_pixels({0, 0, size.width, size.height});
     error.rethrow();
 }
 

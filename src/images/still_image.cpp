@@ -8,9 +8,12 @@
 
 #include "foundation/errors.h"
 #include "foundation/ffmpeg.h"
+#include "images/bit_field_bmp.h"
 #include "images/cut_short.h"
 #include "images/jpeg_decoder.h"
+#include "images/over_white.h"
 #include "images/picture_size.h"
+#include "images/png_decoder.h"
 #include "images/upright_rows.h"
 #include "raster/pixel_format.h"
 #include "streams/little_endian.h"
@@ -156,21 +159,6 @@ AVPixelFormat intermediate_format(AVPixelFormat decoded) {
     return (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGR24;
 }
 
-// RGBA with Channel-sized channels to 8-bit blue, green, red over white, rounded to nearest.
-template <typename Channel>
-void flatten_row(const Channel* rgba, int32_t width, uint8_t* bgr) {
-    constexpr uint64_t kFull = (uint64_t{1} << (8 * sizeof(Channel))) - 1;
-    constexpr uint64_t kTo8 = kFull / 255;  // 1 or 257
-    for (int32_t x = 0; x < width; ++x, rgba += 4, bgr += 3) {
-        const uint64_t alpha = rgba[3];
-        for (int c = 0; c < 3; ++c) {
-            const uint64_t over_white =
-                (rgba[2 - c] * alpha + kFull * (kFull - alpha) + kFull / 2) / kFull;
-            bgr[c] = static_cast<uint8_t>((over_white + kTo8 / 2) / kTo8);
-        }
-    }
-}
-
 // The scaler's rows for the whole picture, top row first, in the intermediate format.
 struct ScaledRows {
     std::unique_ptr<uint8_t[]> bytes;  // not cleared: the scaler writes every row
@@ -249,7 +237,7 @@ bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
 }
 
-StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
+StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
     const int32_t size = data.size();
     most_pixels = std::min(most_pixels, kMostPixels);
     Decoding d;
@@ -261,7 +249,11 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels) {
             require_pixels_within(declared_pixels(id, bytes, size), most_pixels);
             if (is_cut_short(id, bytes, size)) bad_picture();
             if (id == AV_CODEC_ID_MJPEG) {
-                decode_jpeg(bytes, size, most_pixels, *this);
+                decode_jpeg(bytes, size, most_pixels, *this, at_least);
+            } else if (id == AV_CODEC_ID_BMP && is_bit_field_bmp32(bytes, size)) {
+                decode_bit_field_bmp32(bytes, size, most_pixels, *this);
+            } else if (id == AV_CODEC_ID_PNG) {
+                decode_png(bytes, size, most_pixels, *this);
             } else {
                 decode(d, id, bytes, size, most_pixels);
             }

@@ -9,10 +9,10 @@ namespace tilomat {
 
 // A picture file of the common kinds (PNG, JPEG, WebP, TIFF, GIF, TGA, the PNM family and BMP),
 // recognised by its content and decoded whole into 24-bit rows in memory (JPEG through
-// libjpeg-turbo, the others through the FFmpeg libraries), the way other viewers show it: grey and
-// palette pictures become colour, 16-bit channels are rounded to 8, transparency is laid over white
-// and the EXIF orientation is applied. The data is read only while the image is constructed. A GIF
-// gives its first frame.
+// libjpeg-turbo, PNG through libpng, the others through the FFmpeg libraries), the way other
+// viewers show it: grey and palette pictures become colour, 16-bit channels are rounded to 8,
+// transparency is laid over white and the EXIF orientation is applied. The data is read only while
+// the image is constructed. A GIF gives its first frame.
 class StillImage : public MemorySurface {
   public:
     // Pictures with more pixels than this are refused before anything is decoded. It allows a
@@ -21,8 +21,9 @@ class StillImage : public MemorySurface {
 
     // Decodes the data. A picture that cannot be read, or that is damaged or cut short, raises
     // "Неверный формат", tag "IMG"; nothing is made up for a missing part. One whose header
-    // claims more pixels than most_pixels is refused as too large (require_pixels_within).
-    explicit StillImage(MemoryObject& data, int64_t most_pixels = kMostPixels);
+    // claims more pixels than most_pixels is refused as too large (require_pixels_within). A
+    // JPEG picture may be decoded smaller, down to no less than at_least (see decode_jpeg).
+    explicit StillImage(MemoryObject& data, int64_t most_pixels = kMostPixels, Size at_least = {});
 };
 
 // Whether the bytes begin the way one of the files StillImage reads begins; the first

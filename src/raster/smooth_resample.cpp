@@ -96,21 +96,68 @@ AxisTaps plan_axis(int32_t dn, int32_t sn) {
     return taps;
 }
 
-// Resamples one 24-bit source row to dw pixels.
-void resample_row(const uint8_t* row, const AxisTaps& taps, int32_t dw, uint8_t* out) {
-    for (int32_t j = 0; j < dw; ++j, out += 3) {
+// The horizontal taps padded to one count for every destination pixel, with taps of weight 0 on
+// the pixel's own last source pixel: the sums are the same, and the loop over a pixel's taps has
+// a fixed length, which lets the compiler unroll it and keeps the processor's branch predictor
+// on track. Most counts are small (2 when growing, about the ratio when shrinking).
+struct RowTaps {
+    int32_t count = 1;
+    std::vector<int32_t> source;  // 3 * the source index, count per destination pixel
+    std::vector<uint32_t> weight;
+};
+
+RowTaps pad_taps(const AxisTaps& taps, int32_t dn) {
+    RowTaps padded;
+    for (int32_t j = 0; j < dn; ++j) {
+        padded.count = std::max(padded.count, taps.first[static_cast<size_t>(j) + 1] -
+                                                  taps.first[static_cast<size_t>(j)]);
+    }
+    padded.source.reserve(static_cast<size_t>(dn) * static_cast<size_t>(padded.count));
+    padded.weight.reserve(padded.source.capacity());
+    for (int32_t j = 0; j < dn; ++j) {
+        const int32_t first = taps.first[static_cast<size_t>(j)];
+        const int32_t end = taps.first[static_cast<size_t>(j) + 1];
+        for (int32_t k = first; k < first + padded.count; ++k) {
+            const size_t tap = static_cast<size_t>(std::min(k, end - 1));
+            padded.source.push_back(3 * taps.source[tap]);
+            padded.weight.push_back(k < end ? taps.weight[tap] : 0);
+        }
+    }
+    return padded;
+}
+
+template <int Count>
+void resample_row_by(const uint8_t* row, const RowTaps& taps, int32_t dw, uint8_t* out) {
+    const int32_t count = Count > 0 ? Count : taps.count;
+    const int32_t* source = taps.source.data();
+    const uint32_t* weight = taps.weight.data();
+    for (int32_t j = 0; j < dw; ++j, out += 3, source += count, weight += count) {
         uint32_t b = 0, g = 0, r = 0;
-        for (int32_t k = taps.first[static_cast<size_t>(j)];
-             k < taps.first[static_cast<size_t>(j) + 1]; ++k) {
-            const uint8_t* p = row + 3 * taps.source[static_cast<size_t>(k)];
-            const uint32_t w = taps.weight[static_cast<size_t>(k)];
-            b += p[0] * w;
-            g += p[1] * w;
-            r += p[2] * w;
+        for (int32_t k = 0; k < count; ++k) {
+            const uint8_t* p = row + source[k];
+            b += p[0] * weight[k];
+            g += p[1] * weight[k];
+            r += p[2] * weight[k];
         }
         out[0] = static_cast<uint8_t>(b >> 22);
         out[1] = static_cast<uint8_t>(g >> 22);
         out[2] = static_cast<uint8_t>(r >> 22);
+    }
+}
+
+// Resamples one 24-bit source row to dw pixels.
+void resample_row(const uint8_t* row, const RowTaps& taps, int32_t dw, uint8_t* out) {
+    switch (taps.count) {
+        case 1:
+            return resample_row_by<1>(row, taps, dw, out);
+        case 2:
+            return resample_row_by<2>(row, taps, dw, out);
+        case 3:
+            return resample_row_by<3>(row, taps, dw, out);
+        case 4:
+            return resample_row_by<4>(row, taps, dw, out);
+        default:
+            return resample_row_by<0>(row, taps, dw, out);
     }
 }
 
@@ -134,7 +181,7 @@ void store_row(PixelFormat format, const uint32_t* acc, int32_t dw, uint8_t* out
 struct ResampleJob {
     PixelFormat format;
     int32_t sw, dw;
-    AxisTaps columns;
+    RowTaps columns;
     AxisTaps rows;
 };
 
@@ -150,7 +197,7 @@ struct BandBuffers {
 ResampleJob make_job(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int32_t sh,
                      std::vector<BandBuffers>& bands) {
     try {
-        ResampleJob job{format, sw, dw, plan_axis(dw, sw), plan_axis(dh, sh)};
+        ResampleJob job{format, sw, dw, pad_taps(plan_axis(dw, sw), dw), plan_axis(dh, sh)};
         for (BandBuffers& band : bands) {
             if (format != PixelFormat::Rgb24) band.expanded.resize(3 * static_cast<size_t>(sw));
             for (auto& row : band.resampled)

@@ -1,18 +1,26 @@
 #include "tile/source_picture.h"
 
 #include "images/image_loader.h"
+#include "images/still_image.h"
 #include "raster/decoded_image.h"
 #include "raster/memory_surface.h"
 
 namespace tilomat {
 
-void SourcePicture::load(const std::string& name, bool literal) {
+void SourcePicture::load(const std::string& name, bool literal, Size at_least) {
     release();
     resolver_.init(false);
     try {
-        LoadedSource loaded = load_image(resolver_, name, literal);
-        data_ = std::move(loaded.data);
+        LoadedSource loaded = load_image(resolver_, name, literal, at_least);
         image_ = std::move(loaded.image);
+        // A still picture is decoded whole as it loads and reads its file no more: the file is
+        // let go at once, so that its bytes do not stay in memory beside the picture's.
+        if (dynamic_cast<StillImage*>(image_.get()) != nullptr) {
+            loaded.data.reset();
+            resolver_.reset();
+        } else {
+            data_ = std::move(loaded.data);
+        }
     } catch (...) {
         release();
         throw;

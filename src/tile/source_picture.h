@@ -20,8 +20,9 @@ class SourcePicture {
     ~SourcePicture() { release(); }
 
     // Opens the named source (any name the image loader takes; a literal one is a file's path
-    // only); its errors pass on and leave no source.
-    void load(const std::string& name, bool literal = false);
+    // only); its errors pass on and leave no source. A JPEG picture may be decoded smaller, down
+    // to no less than at_least.
+    void load(const std::string& name, bool literal = false, Size at_least = {});
     // Makes the source a raster the tile can be blended from, 24 bits on its Surface side:
     // compressed frames are decoded, and a 16-bit picture is copied into memory, letting its
     // files go.

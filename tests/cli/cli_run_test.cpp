@@ -346,6 +346,37 @@ TEST(TilomatCli, ControlCharactersInNamesAreShownQuoted) {
     EXPECT_EQ(std::count(batch.err.begin(), batch.err.end(), '\n'), 6) << batch.err;
 }
 
+// --fast-decode decodes a JPEG at a quarter here (40 x 30 to 10 x 8 covers 10 x 8): the tile
+// is close to the full decode's on average; without a size, or for another kind of source, it
+// changes nothing; numbers that break the rules still get their rule's message.
+TEST(TilomatCli, FastDecodeDecodesJpegSourcesSmaller) {
+    TempDir dir;
+    write_file(dir.file("photo.jpg"), photo("mjpeg"));
+    write_file(dir.file("photo.png"), photo("png"));
+    const auto tile = [&](const std::string& options, const char* source) {
+        const CliRun run = run_cli(dir, options + " " + shell_quoted(dir.file(source)) + " " +
+                                            shell_quoted(dir.file("t.bmp")));
+        EXPECT_EQ(run.status, 0) << options << ": " << run.err;
+        return read_file(dir.file("t.bmp"));
+    };
+    const std::string full = tile("--width 10 --height 8 --overlap-x 2", "photo.jpg");
+    const std::string fast = tile("--fast-decode --width 10 --height 8 --overlap-x 2", "photo.jpg");
+    ASSERT_EQ(fast.size(), full.size());
+    double difference = 0;
+    for (size_t i = 54; i < full.size(); ++i)
+        difference += std::abs(int{uint8_t(fast[i])} - int{uint8_t(full[i])});
+    EXPECT_LT(difference / static_cast<double>(full.size() - 54), 4.0);
+    EXPECT_EQ(tile("--fast-decode --overlap-x 2", "photo.jpg"), tile("--overlap-x 2", "photo.jpg"));
+    EXPECT_EQ(tile("--fast-decode --width 10 --height 8 --overlap-x 2", "photo.png"),
+              tile("--width 10 --height 8 --overlap-x 2", "photo.png"));
+    const CliRun wrong =
+        run_cli(dir, "--fast-decode --width 0 --height 8 " + shell_quoted(dir.file("photo.jpg")) +
+                         " " + shell_quoted(dir.file("u.bmp")));
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("ширина: должна быть целым числом больше 0"), std::string::npos)
+        << wrong.err;
+}
+
 // A batch goes on past a failing source, and its tiles are those the single form makes.
 TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
     TempDir dir;

@@ -153,6 +153,20 @@ const Kind kKinds[] = {
      .bits = 32,
      .compression = 3,
      .masks = {0xFF0000, 0xFF00, 0xFF, 0}},
+    {.what = "32-bit bit fields in another order",
+     .bits = 32,
+     .compression = 3,
+     .masks = {0xFF, 0xFF000000, 0xFF00, 0}},
+    {.what = "32-bit bit fields in another order, top-down",
+     .bits = 32,
+     .compression = 3,
+     .top_down = true,
+     .masks = {0xFF00, 0xFF, 0xFF000000, 0}},
+    {.what = "32-bit bit fields in another order with an opaque alpha",
+     .info_size = 124,
+     .bits = 32,
+     .compression = 3,
+     .masks = {0xFF000000, 0xFF0000, 0xFF, 0xFF00}},
     {.what = "16-bit 4-4-4 bit fields",
      .bits = 16,
      .compression = 3,
@@ -234,6 +248,43 @@ TEST_F(BmpKinds, AlphaIsLaidOverWhite) {
     EXPECT_EQ(pixels[2], 0xA7AFF7u);  // 0x5060F0 at 128 / 255 over white
 }
 
+// 32-bit fields of any width are scaled to 8 bits and rounded: n of a field whose largest value
+// is m shows as (255 n + m / 2) / m; a field's bits need not be whole bytes.
+TEST_F(BmpKinds, BitFieldsOfAnyWidthAreScaledToEightBits) {
+    const struct {
+        const char* what;
+        uint32_t masks[4];
+        uint32_t pixel;
+        uint32_t shown;
+    } cases[] = {
+        {"10-10-10", {0x3FF00000, 0xFFC00, 0x3FF, 0}, 1023u << 20 | 512u << 10 | 3u, 0xFF8001},
+        {"3-3-3 in the low bits", {0x7, 0x38, 0x1C0, 0}, 7u | 3u << 3 | 1u << 6, 0xFF6D24},
+        {"one-bit alpha, half the pixels clear",
+         {0xFF, 0xFF00, 0xFF0000, 0x1000000},
+         0x00102030,
+         0xFFFFFF},
+        {"16-bit green, 8-bit red and blue", {0xFF000000, 0xFFFF00, 0xFF, 0}, 0x80FFFF00, 0x80FF00},
+    };
+    for (const auto& c : cases) {
+        std::string file = "BM";
+        put32(file, 14 + 124 + 4);
+        put32(file, 0);
+        put32(file, 14 + 124);
+        put32(file, 124);
+        put32(file, 1);  // width
+        put32(file, 1);  // height
+        put16(file, 1);
+        put16(file, 32);
+        put32(file, 3);
+        file.resize(14 + 40, '\0');
+        for (uint32_t mask : c.masks)
+            put32(file, mask);
+        file.resize(14 + 124, '\0');
+        put32(file, c.pixel);
+        EXPECT_EQ(pixels_of(*load(file).image), std::vector<uint32_t>{c.shown}) << c.what;
+    }
+}
+
 // Files BmpImage reads in place keep doing so, byte for byte; a BMP no reader takes is of no
 // known type, as before.
 TEST_F(BmpKinds, TheInPlaceKindsStayAndUnreadableOnesAreOfNoType) {
@@ -254,6 +305,9 @@ TEST_F(BmpKinds, TheInPlaceKindsStayAndUnreadableOnesAreOfNoType) {
          bmp_of({.what = "", .bits = 16, .compression = 3, .masks = {0xFF00, 0x00FF, 0, 0}})},
         {"rows cut short", bmp_of({.what = ""}).substr(0, 74)},
         {"13 bits per pixel", bmp_of({.what = "", .bits = 13})},
+        {"32-bit bit fields cut short",
+         bmp_of({.what = "", .bits = 32, .compression = 3, .masks = {0xFF, 0xFF00, 0xFF0000, 0}})
+             .substr(0, 14 + 40 + 12 + 31)},
     };
     const std::string path = dir.file("picture.bmp");
     for (const auto& [what, bytes] : unreadable) {

@@ -174,6 +174,31 @@ TEST(StillImage, HonoursTheExifOrientationOfJpegFiles) {
     }
 }
 
+// A JPEG asked to cover a smaller size is decoded at the smallest of 1/2, 1/4 and 1/8 that
+// still covers it (libjpeg rounds each side up), measured upright; none covers it, full size.
+TEST(StillImage, DecodesJpegFilesAtTheSmallestScaleThatCoversTheSizeAskedFor) {
+    const std::vector<uint32_t> grey(65 * 49, 0x808080);
+    const std::string jpeg = picture_file("mjpeg", rgb_picture(grey, 65));
+    const struct {
+        Size at_least;
+        int orientation;
+        Size decoded;
+    } cases[] = {
+        {{}, 1, {65, 49}},       {{9, 7}, 1, {9, 7}},    {{10, 7}, 1, {17, 13}},
+        {{17, 13}, 1, {17, 13}}, {{18, 1}, 1, {33, 25}}, {{1, 26}, 1, {65, 49}},
+        {{66, 1}, 1, {65, 49}},  {{7, 9}, 6, {7, 9}},    {{9, 7}, 6, {13, 17}},
+    };
+    for (const auto& c : cases) {
+        GlobalMemory memory;
+        testing::fill_memory(memory, testing::with_exif_orientation(jpeg, c.orientation));
+        const StillImage image(memory, StillImage::kMostPixels, c.at_least);
+        EXPECT_EQ(image.get_size(), c.decoded)
+            << c.at_least.width << " x " << c.at_least.height << ", orientation " << c.orientation;
+        for (uint32_t pixel : pixels_of(const_cast<StillImage&>(image)))
+            ASSERT_NEAR(pixel >> 8 & 0xFF, 0x80, 2);
+    }
+}
+
 void store_be32(std::string& bytes, size_t at, uint32_t value) {
     for (size_t i = 0; i < 4; ++i)
         bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));

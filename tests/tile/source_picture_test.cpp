@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "raster/memory_surface.h"
 #include "support/bmp_bytes.h"
 #include "support/test_support.h"
 #include "tile/tile_file.h"
@@ -44,6 +45,28 @@ TEST(SourcePicture, ASourceRewrittenWhileOpenStillGivesItsTile) {
     EXPECT_EQ(tile_bytes(t, source, scaled), scaled_before);
     EXPECT_EQ(testing::thrown_by([&] { write_tile_file(path, t.tile_surface); }),
               testing::error("Не удалось создать/открыть файл:\n\n" + path, "FMEM"));
+}
+
+// A picture file is decoded whole as it loads: its file is let go at once, so that its bytes do
+// not stay in memory, and the tile may be written over it.
+TEST(SourcePicture, APictureFileIsLetGoOnceDecoded) {
+    TempDir dir;
+    const std::string path = dir.file("wall.png");
+    MemorySurface picture(PixelFormat::Rgb24, 64, 48);
+    uint8_t* pixels = picture.lock();
+    for (int32_t i = 0; i < picture.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7 / 5);
+    picture.unlock();
+    write_tile_file(path, picture);
+    SourcePicture source;
+    source.load(path);
+    source.make_tile_source();
+    TileSurfaces t;
+    const TileParameters own{64, 48, 8, 8};
+    const std::string before = tile_bytes(t, source, own);
+    EXPECT_EQ(testing::thrown_by([&] { write_tile_file(path, t.tile_surface); }),
+              testing::Thrown{});
+    EXPECT_EQ(tile_bytes(t, source, own), before);
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+#include "raster/memory_surface.h"
+
+namespace tilomat {
+
+// Decodes a PNG file through libpng into the target's 24-bit rows: an 8-bit colour, grey or
+// palette picture without transparency straight into them, red and blue swapped by libpng as
+// each row is made; deep or transparent pictures through a row of their own, rounded to 8 bits
+// and laid over white. Every chunk's checksum and the compressed stream are checked to the end
+// of the file: a damaged or cut short file, or one of more than most_pixels pixels, raises
+// "Неверный формат", tag "IMG".
+void decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target);
+
+}  // namespace tilomat
