@@ -178,7 +178,7 @@ TEST(FileMemory, AFileOpenSharingReadsCanBeReadAgainButNotHeldAlone) {
             return other.size() == 8;
         }));
     }
-    // A reader waits for nobody holding the file alone either.
+    // A reader is refused while another holds the file alone.
     FileMemory alone(path, kOpenExisting, kGenericRead, 0, kShareNone);
     EXPECT_EQ(
         thrown_by([&] { FileMemory reader(path, kOpenExisting, kGenericRead, 0, kShareRead); }),
