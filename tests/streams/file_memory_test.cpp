@@ -147,18 +147,10 @@ TEST(FileMemory, AFileOpenWithoutSharingCannotBeOpenedAgainNorCut) {
         EXPECT_EQ(thrown_by([&] { FileMemory cut(path, kCreateAlways, kReadWrite, 0, 0); }),
                   refused);
         // Another process is kept out as well.
-        const pid_t child = fork();
-        if (child == 0) {
-            try {
-                FileMemory other(path, kOpenExisting, kGenericRead, 0, 0);
-            } catch (const c_err_s&) {
-                _exit(0);
-            }
-            _exit(1);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(testing::holds_in_child_process([&] {
+            return thrown_by([&] { FileMemory other(path, kOpenExisting, kGenericRead, 0, 0); }) ==
+                   refused;
+        }));
         source.unlock();
     }
     EXPECT_EQ(read_file(path), "precious");
@@ -181,20 +173,12 @@ TEST(FileMemory, AFileOpenSharingReadsCanBeReadAgainButNotHeldAlone) {
                   refused);
         EXPECT_EQ(thrown_by([&] { FileMemory cut(path, kCreateAlways, kReadWrite, 0, 0); }),
                   refused);
-        const pid_t child = fork();
-        if (child == 0) {
-            try {
-                FileMemory other(path, kOpenExisting, kGenericRead, 0, kShareRead);
-                _exit(other.size() == 8 ? 0 : 1);
-            } catch (const c_err_s&) {
-                _exit(2);
-            }
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(testing::holds_in_child_process([&] {
+            FileMemory other(path, kOpenExisting, kGenericRead, 0, kShareRead);
+            return other.size() == 8;
+        }));
     }
-    // A reader waits for nobody holding the file alone either.
+    // A reader is refused while another holds the file alone.
     FileMemory alone(path, kOpenExisting, kGenericRead, 0, kShareNone);
     EXPECT_EQ(
         thrown_by([&] { FileMemory reader(path, kOpenExisting, kGenericRead, 0, kShareRead); }),

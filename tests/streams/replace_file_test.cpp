@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -94,14 +93,8 @@ bool as_plain_user(const std::string& folder, const std::function<bool()>& check
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (lchown(entry.path().c_str(), kNobody, kNobody) != 0) return false;
     if (chown(folder.c_str(), kNobody, kNobody) != 0) return false;
-    const pid_t child = fork();
-    if (child == 0) {
-        const bool held = setgid(kNobody) == 0 && setuid(kNobody) == 0 && check();
-        _exit(held ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return testing::holds_in_child_process(
+        [&] { return setgid(kNobody) == 0 && setuid(kNobody) == 0 && check(); });
 }
 
 // A read-only file was made so to be kept: it is refused under its own name, and nothing is

@@ -73,6 +73,9 @@ class ShownBoxes {
     std::vector<Box> boxes_;
 };
 
+// Whether check holds when run in a child process; an exception fails it.
+bool holds_in_child_process(const std::function<bool()>& check);
+
 // A folder of its own under the system's temporary folder, removed with everything in it.
 class TempDir {
   public:
