@@ -46,6 +46,9 @@ int main(int argc, char** argv) {
     write("lossy.webp", picture_file("libwebp", rgb));
     write("rgb.tiff", picture_file("tiff", rgb));
     write("rgb.tga", picture_file("targa", rgb));
+    // One grey: a run-length TGA of long runs rather than of raw packets.
+    const PictureSpec grey{AV_PIX_FMT_RGB24, 16, 12, std::vector<uint8_t>(16 * 12 * 3, 0x80), {}};
+    write("runs.tga", picture_file("targa", grey));
     write("rgb.ppm", picture_file("ppm", rgb));
     write("grey.pgm", picture_file("pgm", scene(AV_PIX_FMT_GRAY8, 9, 4, 1)));
     // BMP kinds read by the picture decoders rather than in place.
