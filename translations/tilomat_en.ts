@@ -481,12 +481,122 @@ Texture cut</translation>
         <translation>height: must be a whole number above 0</translation>
     </message>
     <message>
-        <source>горизонтальное перекрытие: должно быть целым числом больше 0 и меньше ширины</source>
+        <source>горизонтальное смещение: должно быть целым числом больше 0 и меньше ширины</source>
         <translation>horizontal overlap: must be a whole number above 0 and below the width</translation>
     </message>
     <message>
-        <source>вертикальное перекрытие: должно быть целым числом больше 0 и меньше высоты</source>
+        <source>вертикальное смещение: должно быть целым числом больше 0 и меньше высоты</source>
         <translation>vertical overlap: must be a whole number above 0 and below the height</translation>
+    </message>
+    <message>
+        <source>Использование: tilomat-cli [ПАРАМЕТРЫ] SOURCE OUTPUT
+               tilomat-cli [ПАРАМЕТРЫ] [ПАРАМЕТРЫ ПАКЕТА] --output-dir DIR SOURCE...
+
+Делает бесшовно повторяемую 24-битную картинку из первого кадра SOURCE и пишет её в OUTPUT:
+файл PNG, когда имя OUTPUT оканчивается на .png (в любом регистре), иначе файл BMP. SOURCE -
+картинка PNG, JPEG, WebP, TIFF, GIF, TGA или PNM, файл BMP (24 или 16 бит), файл AVI,
+картинка метафайла (*.img, *.dat), картинка внутри контейнера (FILE\\CHUNK\\...) или
+ресурс (::TYPE#NAME). Картинки различаются по содержимому; прозрачные части кладутся на
+белый фон, фотографии JPEG поворачиваются как следует.
+
+Параметры:
+  --width W, --height H  размер области источника; источник масштабируется до него
+                         (оба или ни одного; по умолчанию собственный размер источника)
+  --overlap-x X          горизонтальное смещение в пикселях (по умолчанию 20)
+  --overlap-y Y          вертикальное смещение (по умолчанию равно горизонтальному)
+  --blend linear|cut     как смешиваются полосы перекрытия: плавный переход (по умолчанию)
+                         или шов по рисунку текстуры с плавным переходом тона
+  --equalize             сначала выровнять освещение источника: разделить его на яркость
+                         под большим гауссовым размытием, сохранив среднюю яркость
+  --equalize-radius R    радиус размытия (стандартное отклонение) в пикселях источника,
+                         с --equalize (по умолчанию восьмая часть меньшей стороны)
+  --memory SIZE          память, которую плитки могут занять сразу: байты или число
+                         с K, M или G (512M); источник, которому нужно больше, не
+                         делается (по умолчанию в пакете: предел памяти cgroup или
+                         доступная память, что меньше)
+  --fast-decode          декодировать источник JPEG в 1/2, 1/4 или 1/8 размера, если это
+                         ещё покрывает --width x --height: быстрее, чуть менее точно
+  --output-dir DIR       сделать по плитке на каждый SOURCE в DIR (создаётся, если её нет),
+                         с именем источника: photos/sea.jpg даёт DIR/sea.bmp
+  --help                 показать эту справку
+  --version              показать версию
+
+Параметры пакета (с --output-dir):
+  --format bmp|png       формат файлов плиток (по умолчанию bmp)
+  --recursive            обходить папки среди источников: их плитки повторяют дерево
+                         папки в DIR, а файлы, которые не являются изображениями,
+                         пропускаются
+  --skip-existing        оставить плитку, которая не старше своего источника
+  --jobs N               не больше N источников сразу (по умолчанию по одному на ядро)
+  --report FILE          писать в FILE по объекту JSON на строку и источник: source,
+                         output, status (made, skipped или failed), error, milliseconds
+  --shard K/N            делать только источники части K из N (0 &lt;= K &lt; N), выбранные по
+                         хешу пути каждого источника внутри заданной папки
+
+Плитка имеет размер (W - X) x (H - Y) пикселей. При успехе выводится строка размера плитки
+и код выхода 0; при ошибке сообщение идёт в стандартный вывод ошибок, OUTPUT не пишется,
+а код выхода 1.
+
+Пакет делает плитки параллельно, по источнику на ядро, пока хватает памяти: источник
+ждёт, пока не уместится то, что ему нужно по его заголовку. Источник с ошибкой выводит
+&quot;SOURCE: ошибка&quot; в стандартный вывод ошибок, а остальные продолжаются; код выхода 1, если
+ошибка была хоть у одного. На терминале показывается строка хода работы (&quot;12/240 плиток&quot;).
+Ctrl+C даёт доделать начатые плитки и не начинает новых.
+</source>
+        <translation>Usage: tilomat-cli [OPTIONS] SOURCE OUTPUT
+       tilomat-cli [OPTIONS] [BATCH OPTIONS] --output-dir DIR SOURCE...
+
+Makes a seamlessly tileable 24-bit picture from the first frame of SOURCE and writes it to
+OUTPUT: a PNG file when OUTPUT ends in .png (any letter case), else a BMP file. SOURCE is
+a PNG, JPEG, WebP, TIFF, GIF, TGA or PNM picture, a BMP file (24 or 16 bits), an AVI
+file, a metafile picture (*.img, *.dat), a picture inside a container
+(FILE\\CHUNK\\...) or a resource (::TYPE#NAME). Pictures are told apart by their
+content; transparent parts are laid over white and JPEG photos are turned upright.
+
+Options:
+  --width W, --height H  size of the source area; the source is resampled to it
+                         (give both or neither; default: the source&apos;s own size)
+  --overlap-x X          horizontal overlap in pixels (default: 20)
+  --overlap-y Y          vertical overlap in pixels (default: the horizontal overlap)
+  --blend linear|cut     how the overlaps are blended: a linear cross-fade (default),
+                         or a cut along the texture&apos;s detail with the tone still faded
+  --equalize             even out the source&apos;s light first: divide it by its luminance
+                         under a large Gaussian blur, keeping its mean brightness
+  --equalize-radius R    the blur&apos;s radius (standard deviation) in the source&apos;s pixels,
+                         with --equalize (default: an eighth of its shorter side)
+  --memory SIZE          the memory the tiles may take at once: bytes, or a number
+                         with K, M or G (512M); a source that needs more fails
+                         (default in a batch: the cgroup&apos;s limit or the available
+                         memory, whichever is smaller)
+  --fast-decode          decode a JPEG source at 1/2, 1/4 or 1/8 of its size when that
+                         still covers --width x --height: faster, a little less faithful
+  --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named
+                         after the source: photos/sea.jpg gives DIR/sea.bmp
+  --help                 show this text
+  --version              show the version
+
+Batch options (with --output-dir):
+  --format bmp|png       the batch&apos;s tile files (default: bmp)
+  --recursive            walk the folders among the sources: their tiles mirror the
+                         folder&apos;s tree in DIR, and files that are not pictures are
+                         skipped
+  --skip-existing        keep a tile that is not older than its source
+  --jobs N               make at most N sources at once (default: one per core)
+  --report FILE          write one JSON object per line and source to FILE: source,
+                         output, status (made, skipped or failed), error, milliseconds
+  --shard K/N            make only the sources of shard K of N (0 &lt;= K &lt; N), chosen by a
+                         hash of each source&apos;s path below the folder given
+
+The tile is (W - X) x (H - Y) pixels. On success the tile&apos;s size line is printed and the
+exit status is 0; on failure the error goes to standard error, no OUTPUT is written and
+the exit status is 1.
+
+A batch makes its tiles in parallel, one source per core, while its memory allows:
+a source waits until what its header says it needs fits. A source that fails prints
+&quot;SOURCE: error&quot; to standard error and the others go on; the exit status is 1 if any
+failed. On a terminal a progress line (&quot;12/240 tiles&quot;) is shown. Ctrl+C lets the tiles
+in progress finish and makes no more.
+</translation>
     </message>
 </context>
 </TS>

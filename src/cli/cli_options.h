@@ -47,6 +47,7 @@ struct CliOptions {
     std::optional<BatchShard> shard;    // the part of the sources to make
 };
 
+// The usage in Russian, marked for translation: it is printed as Text::tr(kCliUsage).
 extern const char* const kCliUsage;
 
 // Parses the arguments after the program name; a malformed command line yields the reason.

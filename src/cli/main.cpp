@@ -12,6 +12,7 @@
 #include "cli/tile_job.h"
 #include "cli/translated_texts.h"
 #include "foundation/error_collector.h"
+#include "foundation/translation.h"
 #include "streams/global_memory.h"
 #include "version.h"
 
@@ -19,7 +20,7 @@ namespace tilomat {
 namespace {
 
 int usage_error(const std::string& reason, const std::vector<std::string>& names) {
-    std::cerr << "tilomat-cli: " << shown_text(reason, names) << "\n\n" << kCliUsage;
+    std::cerr << "tilomat-cli: " << shown_text(reason, names) << "\n\n" << Text::tr(kCliUsage);
     return 1;
 }
 
@@ -55,7 +56,7 @@ int run(int argc, const char* const* argv) {
     if (!parse.options) return usage_error(parse.error, {});
     const CliOptions& o = *parse.options;
     if (o.help) {
-        std::cout << kCliUsage;
+        std::cout << Text::tr(kCliUsage);
         return 0;
     }
     if (o.version) {

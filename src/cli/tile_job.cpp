@@ -25,11 +25,11 @@ std::string rule_text(TileField field) {
             return Text::tr("высота: должна быть целым числом больше 0");
         case TileField::OverlapX:
             return Text::tr(
-                "горизонтальное перекрытие: должно быть целым числом больше 0 и меньше ширины");
+                "горизонтальное смещение: должно быть целым числом больше 0 и меньше ширины");
         case TileField::OverlapY:
             break;
     }
-    return Text::tr("вертикальное перекрытие: должно быть целым числом больше 0 и меньше высоты");
+    return Text::tr("вертикальное смещение: должно быть целым числом больше 0 и меньше высоты");
 }
 
 // The size line of the tile written: a PNG file's size is its own, not that of the pixels.

@@ -352,7 +352,7 @@ TEST(TilomatCliBatch, AWrongShardIsAUsageErrorAndMakesNothing) {
             << shard;
         const std::string err = read_file(dir.file("batch.err"));
         EXPECT_EQ(err.rfind("tilomat-cli: --shard", 0), 0u) << err;
-        EXPECT_NE(err.find("Usage: tilomat-cli"), std::string::npos) << shard;
+        EXPECT_NE(err.find("Использование: tilomat-cli"), std::string::npos) << shard;
         EXPECT_FALSE(fs::exists(dir.file("tiles"))) << shard;
         EXPECT_FALSE(fs::exists(dir.file("r.jsonl"))) << shard;
     }
@@ -504,7 +504,7 @@ TEST(TilomatCliBatch, AReportThatWouldDestroyAFileIsRefused) {
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.err.rfind("tilomat-cli: --report ", 0), 0u) << c.name << ": " << run.err;
         EXPECT_NE(run.err.find(c.refusal), std::string::npos) << c.name << ": " << run.err;
-        EXPECT_NE(run.err.find("Usage: tilomat-cli"), std::string::npos) << c.name;
+        EXPECT_NE(run.err.find("Использование: tilomat-cli"), std::string::npos) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
         EXPECT_FALSE(fs::exists(dir.file("tiles"))) << c.name;
         auto after = files_below(dir.path());

@@ -243,11 +243,11 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
     };
     const Case cases[] = {
         {"rule broken", "--overlap-x 40 " + shell_quoted(source) + " " + shell_quoted(output),
-         "tilomat-cli: горизонтальное перекрытие: должно быть целым числом больше 0 и меньше "
+         "tilomat-cli: горизонтальное смещение: должно быть целым числом больше 0 и меньше "
          "ширины\n"},
         {"vertical overlap too large",
          "--overlap-y 30 " + shell_quoted(source) + " " + shell_quoted(output),
-         "tilomat-cli: вертикальное перекрытие: должно быть целым числом больше 0 и меньше "
+         "tilomat-cli: вертикальное смещение: должно быть целым числом больше 0 и меньше "
          "высоты\n"},
         {"width not a number",
          "--width x --height 9 " + shell_quoted(source) + " " + shell_quoted(output),
@@ -401,7 +401,7 @@ TEST(TilomatCli, BatchesMakeOneTilePerSourceAndReportEachFailure) {
          {sources[1] + ": Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + sources[1] + "\n",
           sources[3] + ": у плитки источника " + sources[0] + " уже есть имя " + tiles +
               "/sea.png\n",
-          sources[4] + ": горизонтальное перекрытие: должно быть целым числом больше 0 и меньше "
+          sources[4] + ": горизонтальное смещение: должно быть целым числом больше 0 и меньше "
                        "ширины\n"}) {
         EXPECT_NE(batch.err.find(expected), std::string::npos) << batch.err;
     }
@@ -461,14 +461,14 @@ TEST(TilomatCli, UsageVersionAndMalformedCommandLines) {
     TempDir dir;
     const CliRun help = run_cli(dir, "--help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: tilomat-cli", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Использование: tilomat-cli", 0), 0u);
     const CliRun version = run_cli(dir, "--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("tilomat-cli ") + kVersion + "\n");
     const CliRun half = run_cli(dir, "--width 10 a.bmp b.bmp");
     EXPECT_EQ(half.status, 1);
     EXPECT_NE(half.err.find("--width и --height задаются вместе"), std::string::npos);
-    EXPECT_NE(half.err.find("Usage: tilomat-cli"), std::string::npos);
+    EXPECT_NE(half.err.find("Использование: tilomat-cli"), std::string::npos);
 }
 
 // The user's language: English for an English or German desktop, Russian, exactly as ever, for
@@ -487,7 +487,7 @@ TEST(TilomatCli, SpeaksTheUsersLanguage) {
     const std::string english_error =
         "Error (FMEM): Cannot create/open the file:\n\n" + missing + "\n";
     const std::string russian_rule =
-        "tilomat-cli: горизонтальное перекрытие: должно быть целым числом больше 0 и меньше "
+        "tilomat-cli: горизонтальное смещение: должно быть целым числом больше 0 и меньше "
         "ширины\n";
     const std::string english_rule =
         "tilomat-cli: horizontal overlap: must be a whole number above 0 and below the width\n";
@@ -521,6 +521,11 @@ TEST(TilomatCli, SpeaksTheUsersLanguage) {
         const CliRun malformed = run_cli(dir, "--jobs 0 --output-dir t a.bmp", c.environment);
         EXPECT_EQ(malformed.err.substr(0, malformed.err.find('\n')),
                   c.english ? english_usage_error : russian_usage_error)
+            << c.environment;
+        EXPECT_NE(malformed.err.find(c.english ? "\n\nUsage: tilomat-cli [OPTIONS] SOURCE OUTPUT\n"
+                                               : "\n\nИспользование: tilomat-cli [ПАРАМЕТРЫ] "
+                                                 "SOURCE OUTPUT\n"),
+                  std::string::npos)
             << c.environment;
     }
 }
