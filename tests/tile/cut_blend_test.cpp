@@ -89,7 +89,7 @@ TEST(CutBlend, NarrowOverlapsFadeAsTheLinearBlend) {
         const auto src = texture(p.W, p.H, 5);
         EXPECT_EQ(tile_of(src, cut(p)), tile_of(src, p)) << p.X << " " << p.Y;
     }
-    // One narrow: that band fades, rounded rather than cut off, beyond the other band.
+    // One narrow: that band fades as in the linear blend beyond the other band.
     const TileParameters p{80, 70, 3, 20};
     const auto src = texture(p.W, p.H, 6);
     const auto linear = tile_of(src, p), cut_tile = tile_of(src, cut(p));
