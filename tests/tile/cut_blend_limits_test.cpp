@@ -3,13 +3,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
-#include "foundation/errors.h"
 #include "raster/row_bands.h"
+#include "support/test_support.h"
 #include "tile/tile_blend.h"
 
 namespace tilomat {
@@ -44,9 +43,11 @@ int32_t threads_now() {
 // In a fresh process, so that no earlier test has started the band threads.
 TEST(CutBlendLimits, KeepsToOneThreadWhenLimitedToOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(cut_on_one_thread(), testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(cut_on_one_thread(), ::testing::ExitedWithCode(1), "");
 }
 
+// The sanitizers' own allocator cannot run in a limited address space.
+#if !defined(__SANITIZE_ADDRESS__)
 size_t address_space_now() {
     std::ifstream statm("/proc/self/statm");
     size_t pages = 0;
@@ -55,28 +56,23 @@ size_t address_space_now() {
 }
 
 // Starts a cut whose source fits in the address space left but whose working memory does not;
-// exits with 3 for the tile's own error, more for anything else.
-[[noreturn]] void cut_short_of_memory() {
+// exits with 0 for the tile's own error, 1 for anything else.
+int cut_short_of_memory() {
     const TileParameters p{3000, 3000, 2999, 1500, BlendMode::Cut};
     const auto src = noisy_source(p.W, p.H);
     const rlimit low{address_space_now() + (8 << 20), RLIM_INFINITY};
     setrlimit(RLIMIT_AS, &low);
-    try {
-        const TileBlend blend(src.data(), 3 * p.W, p);
-    } catch (const c_err_s& error) {
-        const char* const own = "Недостаточно памяти для плитки такого размера";
-        std::exit(std::strcmp(error.message, own) == 0 ? 3 : 4);
-    } catch (...) {
-        std::exit(5);
-    }
-    std::exit(6);
+    const auto thrown = testing::thrown_by([&] { const TileBlend blend(src.data(), 3 * p.W, p); });
+    return thrown == testing::error("Недостаточно памяти для плитки такого размера", "TILE") ? 0
+                                                                                             : 1;
 }
 
 // The tile's own words, not the system's.
 TEST(CutBlendLimits, RunningOutOfMemoryIsTheTilesOwnError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(cut_short_of_memory(), testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(std::exit(cut_short_of_memory()), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
 }  // namespace tilomat

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "raster/row_bands.h"
@@ -88,7 +89,7 @@ TEST(CutBlend, NarrowOverlapsFadeAsTheLinearBlend) {
         const auto src = texture(p.W, p.H, 5);
         EXPECT_EQ(tile_of(src, cut(p)), tile_of(src, p)) << p.X << " " << p.Y;
     }
-    // One narrow: that band fades, rounded rather than cut off, beyond the other band.
+    // One narrow: that band fades as in the linear blend beyond the other band.
     const TileParameters p{80, 70, 3, 20};
     const auto src = texture(p.W, p.H, 6);
     const auto linear = tile_of(src, p), cut_tile = tile_of(src, cut(p));
@@ -193,6 +194,29 @@ TEST(CutBlend, TheSameBytesOnAnyNumberOfThreadsAndInAnyBandsOfRows) {
         blend.rows(first, end, by_rows.data() + static_cast<size_t>(first * ts), ts);
     }
     EXPECT_EQ(by_rows, whole);
+}
+
+// Sources of a batch are cut side by side, their bands on the shared band threads: each must
+// come out as it does alone.
+TEST(CutBlend, SeveralCutsSideBySideGiveTheirOwnBytes) {
+    const TileParameters p = cut({301, 257, 64, 40});
+    std::vector<std::vector<uint8_t>> sources, alone;
+    for (uint32_t seed = 0; seed < 4; ++seed) {
+        sources.push_back(texture(p.W, p.H, 30 + seed));
+        alone.push_back(tile_of(sources.back(), p));
+    }
+    for (int32_t limit : {0, 2}) {
+        limit_band_threads(limit);
+        std::vector<std::vector<uint8_t>> together(8);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < together.size(); ++t)
+            threads.emplace_back([&, t] { together[t] = tile_of(sources[t % 4], p); });
+        for (auto& thread : threads)
+            thread.join();
+        limit_band_threads(0);
+        for (size_t t = 0; t < together.size(); ++t)
+            EXPECT_EQ(together[t], alone[t % 4]) << limit << " " << t;
+    }
 }
 
 TEST(CutBlend, ASourceThatAlreadyRepeatsAtTheTilesSizeIsItsOwnTile) {
