@@ -31,6 +31,7 @@ namespace {
 struct Attempt {
     BatchStatus status = BatchStatus::Made;
     std::vector<std::string> errors;
+    bool begun = true;  // false: the batch stopped while it waited for memory
 };
 
 // What the batch prints and logs, from any of its threads: failures on standard error, a line
@@ -113,7 +114,8 @@ bool is_not_a_picture(const std::string& caption, const std::string& text) {
            text.starts_with(std::string_view(format).substr(0, format.find("%s")));
 }
 
-Attempt attempt(const CliOptions& o, const BatchItem& item, MemoryBudget& budget) {
+Attempt attempt(const CliOptions& o, const BatchItem& item, MemoryBudget& budget,
+                const StopSignals& stop) {
     if (!item.failure.empty()) return {BatchStatus::Failed, {item.failure}};
     if (item.dangling) return {BatchStatus::DanglingLink, {}};
     if (o.skip_existing) {
@@ -127,7 +129,9 @@ Attempt attempt(const CliOptions& o, const BatchItem& item, MemoryBudget& budget
                                         failed_folder);
     ErrorCollector own;
     ThreadCollector scope(own);
-    const auto outcome = make_tile(o, item.source, item.output, item.walked, &budget);
+    const auto outcome = make_tile(o, item.source, item.output, item.walked, &budget,
+                                   [&] { return stop.requested(); });
+    if (outcome && !outcome->begun) return {BatchStatus::Made, {}, false};
     if (outcome) {
         return outcome->made ? Attempt{} : Attempt{BatchStatus::Failed, {outcome->text}};
     }
@@ -191,7 +195,8 @@ int run_batch(const CliOptions& o) {
     const auto work = [&] {
         for (size_t i = next++; i < total && !stop.requested(); i = next++) {
             const auto start = std::chrono::steady_clock::now();
-            const Attempt done = attempt(o, items[i], budget);
+            const Attempt done = attempt(o, items[i], budget, stop);
+            if (!done.begun) break;
             const auto took = std::chrono::steady_clock::now() - start;
             report.finished(items[i], done,
                             std::chrono::duration_cast<std::chrono::milliseconds>(took).count());

@@ -2,19 +2,27 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
 namespace tilomat {
 
-bool MemoryBudget::take(int64_t bytes) {
-    if (bytes > total_) return false;
+MemoryBudget::Take MemoryBudget::take(int64_t bytes, const std::function<bool()>& give_up) {
+    if (bytes > total_) return Take::TooLarge;
     std::unique_lock lock(mutex_);
-    given_back_.wait(lock, [&] { return held_ <= total_ - bytes; });
+    const auto fits = [&] { return held_ <= total_ - bytes; };
+    while (!fits()) {
+        if (!give_up) {
+            given_back_.wait(lock, fits);
+        } else if (!given_back_.wait_for(lock, std::chrono::milliseconds(50), fits) && give_up()) {
+            return Take::GivenUp;
+        }
+    }
     held_ += bytes;
     most_held_ = std::max(most_held_, held_);
-    return true;
+    return Take::Held;
 }
 
 void MemoryBudget::give_back(int64_t bytes) {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,10 +18,13 @@ class MemoryBudget {
     MemoryBudget(const MemoryBudget&) = delete;
     MemoryBudget& operator=(const MemoryBudget&) = delete;
 
-    // Waits until the bytes fit beside those held, then holds them; false at once when they are
-    // more than the whole budget. No hold is larger than the whole, so a wait ends at the latest
-    // when every other hold is given back.
-    bool take(int64_t bytes);
+    enum class Take { Held, TooLarge, GivenUp };
+    // Waits until the bytes fit beside those held, then holds them; TooLarge at once when they
+    // are more than the whole budget. No hold is larger than the whole, so a wait ends at the
+    // latest when every other hold is given back. give_up, when given, is asked every little
+    // while during a wait (a signal handler's flag cannot wake it), and ends the wait with
+    // nothing held when it says so.
+    Take take(int64_t bytes, const std::function<bool()>& give_up = {});
     void give_back(int64_t bytes);
 
     int64_t total() const { return total_; }

@@ -74,20 +74,28 @@ class BudgetHold {
         if (budget_ != nullptr) budget_->give_back(bytes_);
     }
 
-    // Waits for the working set the source's header tells. A source whose header cannot be
-    // read, or whose numbers break a rule, holds nothing: its load or its rule says why it
-    // makes no tile.
-    void take(MemoryBudget& budget, const CliOptions& o, const std::string& source, bool literal,
-              const std::string& output) {
+    // Waits for the working set the source's header tells; false when given up. A source whose
+    // header cannot be read, or whose numbers break a rule, holds nothing: its load or its rule
+    // says why it makes no tile.
+    bool take(MemoryBudget& budget, const std::function<bool()>& give_up, const CliOptions& o,
+              const std::string& source, bool literal, const std::string& output) {
         const auto head = read_source_head(source, literal);
-        if (!head) return;
+        if (!head) return true;
         TileField broken = TileField::Width;
         const auto p = parameters_for(o, head->size, broken);
-        if (!p) return;
+        if (!p) return true;
         const int64_t bytes = tile_working_set(*head, *p, has_extension(output, ".png"));
-        if (!budget.take(bytes)) throw_no_tile_memory();
+        switch (budget.take(bytes, give_up)) {
+            case MemoryBudget::Take::TooLarge:
+                throw_no_tile_memory();
+            case MemoryBudget::Take::GivenUp:
+                return false;
+            case MemoryBudget::Take::Held:
+                break;
+        }
         budget_ = &budget;
         bytes_ = bytes;
+        return true;
     }
 
   private:
@@ -96,9 +104,11 @@ class BudgetHold {
 };
 
 TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const std::string& output,
-                    bool literal, MemoryBudget* budget) {
+                    bool literal, MemoryBudget* budget, const std::function<bool()>& give_up) {
     BudgetHold hold;
-    if (budget != nullptr) hold.take(*budget, o, source_name, literal, output);
+    if (budget != nullptr && !hold.take(*budget, give_up, o, source_name, literal, output)) {
+        return {false, {}, false};
+    }
     SourcePicture source;
     source.load(source_name, literal, decoded_at_least(o));
     source.make_tile_source();
@@ -122,14 +132,14 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
 }  // namespace
 
 std::optional<TileOutcome> make_tile(const CliOptions& o, const std::string& source,
-                                     const std::string& output, bool literal,
-                                     MemoryBudget* budget) {
+                                     const std::string& output, bool literal, MemoryBudget* budget,
+                                     const std::function<bool()>& give_up) {
     std::optional<TileOutcome> outcome;
     collect_all_errors([&] {
         // Memory runs out wherever the largest buffer happens to be asked for: in a decoder, a
         // blend or the writer, it is this tile's size that did not fit.
         try {
-            outcome = tile_of(o, source, output, literal, budget);
+            outcome = tile_of(o, source, output, literal, budget, give_up);
         } catch (const std::bad_alloc&) {
             throw_no_tile_memory();
         } catch (SystemCode code) {

@@ -90,6 +90,7 @@ std::optional<PictureHead> webp_head(const uint8_t* b, size_t size) {
 
 // ImageWidth (256) and ImageLength (257) in the first directory, as a short or a long.
 std::optional<PictureHead> tiff_head(const uint8_t* b, size_t size) {
+    if (size < 8) return {};
     const bool little = b[0] == 'I';
     const auto u16 = [&](size_t at) { return little ? load_le16(b + at) : load_be16(b + at); };
     const auto u32 = [&](size_t at) { return little ? load_le32(b + at) : load_be32(b + at); };
@@ -181,6 +182,7 @@ std::optional<PictureHead> head_by_kind(const uint8_t* bytes, size_t size) {
     if (starts(bytes, size, "RIFF")) return webp_head(bytes, size);
     if (starts(bytes, size, "II") || starts(bytes, size, "MM")) return tiff_head(bytes, size);
     if (starts(bytes, size, "GIF")) {
+        if (size < 10) return {};
         return head(load_le16(bytes + 6), load_le16(bytes + 8), kDecoding);
     }
     if (bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') return pnm_head(bytes, size);

@@ -6,6 +6,7 @@
 #include "images/avi_image.h"
 #include "images/image_loader.h"
 #include "images/metafile_image.h"
+#include "images/still_image.h"
 #include "streams/source_name.h"
 #include "streams/url_resolver.h"
 #include "tile/cut_blend.h"
@@ -25,11 +26,19 @@ int64_t picture_bytes(int64_t width, int64_t height) {
     return ((width * 3 + 3) & ~int64_t{3}) * height;
 }
 
+// A picture the decoders refuse for its number of pixels takes none of their memory: it gives
+// no head, and its load tells why. Only a BMP file read in place is not theirs.
 std::optional<PictureHead> head_of_data(MemoryObject& data) {
     const uint8_t* bytes = data.lock();
-    const auto head = read_picture_head(bytes, static_cast<size_t>(data.size()));
+    auto head = read_picture_head(bytes, static_cast<size_t>(data.size()));
+    const bool in_place = head && head->decoding_bytes == 0 &&
+                          is_bmp_file(bytes, std::min(data.size(), kStillPictureHeadSize));
     data.unlock();
-    if (head) return head;
+    if (head) {
+        const int64_t pixels = int64_t{head->size.width} * head->size.height;
+        if (!in_place && pixels > StillImage::kMostPixels) return std::nullopt;
+        return head;
+    }
     const MetafileImage metafile(data);
     return PictureHead{metafile.get_size(), kFrameDecoding, data.size()};
 }

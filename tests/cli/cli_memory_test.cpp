@@ -2,10 +2,14 @@
 // memory that runs out is the tile's own error.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "cli_support.h"
 #include "json_line.h"
@@ -106,6 +110,45 @@ TEST(TilomatCliMemory, ASingleTileKeepsToTheMemoryGiven) {
     const CliRun made = run_cli(dir, "--memory=1G " + source + " " + shell_quoted(tile));
     EXPECT_EQ(made.status, 0) << made.err;
     EXPECT_TRUE(fs::exists(tile));
+}
+
+// Stopped while sources wait for memory, a batch finishes the tile in progress and begins none
+// of those that waited.
+TEST(TilomatCliMemory, AStoppedBatchBeginsNoSourceThatWaitedForMemory) {
+    TempDir dir;
+    const std::string folder = photos(dir), tiles = dir.file("tiles");
+    const auto count_tiles = [&] {
+        size_t count = 0;
+        if (fs::exists(tiles)) {
+            for (const auto& entry : fs::directory_iterator(tiles))
+                count += entry.path().extension() == ".bmp";
+        }
+        return count;
+    };
+    std::vector<std::string> args = {"--width", "3000", "--height", "3000", "--memory", "40M"};
+    args.insert(args.end(),
+                {"--jobs", "8", "--report", dir.file("r.jsonl"), "--output-dir", tiles});
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = folder + "/copy" + std::to_string(i) + ".ppm";
+        fs::copy_file(folder + "/small0.ppm", name);
+        args.push_back(name);
+    }
+    const pid_t pid = testing::start_cli(dir, "stopped", args);
+    int status = 0;
+    while (count_tiles() == 0) {
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the batch ended before its stop";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const size_t made_before = count_tiles();
+    kill(pid, SIGINT);
+    status = testing::wait_for(pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+    // One source at a time fits: at most the one in progress was finished (and, had it ended
+    // between the count and the signal, the one after it); seven waited.
+    EXPECT_LE(count_tiles(), made_before + 2);
+    EXPECT_EQ(statuses(dir.file("r.jsonl")).size(), count_tiles());
+    EXPECT_NE(read_file(dir.file("stopped.err")).find("tilomat-cli: остановлено: "),
+              std::string::npos);
 }
 
 // Memory that runs out in the middle of the work, here in the cut's arrays for a source scaled

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "cli/translated_texts.h"
 #include "support/test_support.h"
 
 namespace tilomat {
@@ -56,7 +57,7 @@ TEST(MemorySize, TheCommandLineTakesItInEitherForm) {
     for (const char* size : {"0", "lots", "1.5G"}) {
         const char* args[] = {"--memory", size, "in.bmp", "out.bmp"};
         EXPECT_EQ(parse_cli(4, args).error,
-                  "--memory is a size above 0: bytes, or a number with K, M or G");
+                  "--memory: размер больше 0: байты или число с K, M или G");
     }
 }
 
@@ -123,18 +124,18 @@ TEST(DefaultMemoryBudget, NoMoreThanTheAvailableMemory) {
 
 TEST(MemoryBudget, MoreThanTheWholeIsRefusedAtOnceEvenWithNothingHeld) {
     MemoryBudget budget(1000);
-    EXPECT_FALSE(budget.take(1001));
-    EXPECT_TRUE(budget.take(1000));  // the whole fits when nothing else is held
+    EXPECT_EQ(budget.take(1001), MemoryBudget::Take::TooLarge);
+    EXPECT_EQ(budget.take(1000), MemoryBudget::Take::Held);  // the whole, with nothing else held
     budget.give_back(1000);
     EXPECT_EQ(budget.most_held(), 1000);
 }
 
 TEST(MemoryBudget, ATakeThatDoesNotFitWaitsForAGiveBack) {
     MemoryBudget budget(1000);
-    ASSERT_TRUE(budget.take(700));
+    ASSERT_EQ(budget.take(700), MemoryBudget::Take::Held);
     std::atomic<bool> taken{false};
     std::thread waiting([&] {
-        EXPECT_TRUE(budget.take(400));
+        EXPECT_EQ(budget.take(400), MemoryBudget::Take::Held);
         taken = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -144,6 +145,30 @@ TEST(MemoryBudget, ATakeThatDoesNotFitWaitsForAGiveBack) {
     EXPECT_TRUE(taken);
     EXPECT_EQ(budget.most_held(), 700);
     budget.give_back(400);
+}
+
+// A wait that is given up holds nothing; one that is not given up goes on waiting.
+TEST(MemoryBudget, AWaitEndsWhenGivenUp) {
+    MemoryBudget budget(1000);
+    ASSERT_EQ(budget.take(700), MemoryBudget::Take::Held);
+    std::atomic<bool> stop{false};
+    std::atomic<int> asked{0};
+    auto waiting = std::async(std::launch::async, [&] {
+        return budget.take(400, [&] {
+            ++asked;
+            return stop.load();
+        });
+    });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_GT(asked, 0);
+    stop = true;
+    EXPECT_EQ(waiting.get(), MemoryBudget::Take::GivenUp);
+    budget.give_back(700);
+    EXPECT_EQ(budget.take(1000), MemoryBudget::Take::Held);
+    EXPECT_EQ(budget.most_held(), 1000);
+    // What fits at once is held without asking.
+    budget.give_back(1000);
+    EXPECT_EQ(budget.take(10, [] { return true; }), MemoryBudget::Take::Held);
 }
 
 // Many callers with holds of every size: the held total never passes the budget, every take
@@ -162,7 +187,7 @@ TEST(MemoryBudget, ManyCallersNeverHoldMoreThanTheWhole) {
             start.arrive_and_wait();
             for (int i = 0; i < 2000; ++i) {
                 const int64_t bytes = std::uniform_int_distribution<int64_t>(1, kTotal)(random);
-                ASSERT_TRUE(budget.take(bytes));
+                ASSERT_EQ(budget.take(bytes), MemoryBudget::Take::Held);
                 const int64_t now = held += bytes;
                 int64_t seen = most;
                 while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -181,7 +206,7 @@ TEST(MemoryBudget, ManyCallersNeverHoldMoreThanTheWhole) {
     EXPECT_GE(budget.most_held(), most);
     EXPECT_GT(side_by_side, 0);
     // Everything was given back: the whole can be had again at once.
-    EXPECT_TRUE(budget.take(kTotal));
+    EXPECT_EQ(budget.take(kTotal, [] { return true; }), MemoryBudget::Take::Held);
 }
 
 }  // namespace

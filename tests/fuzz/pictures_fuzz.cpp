@@ -1,6 +1,7 @@
 // libFuzzer entry for picture files (PNG, JPEG, WebP, TIFF, GIF, TGA, PNM): the bytes are decoded
 // as a still picture of at most 2^20 pixels, the picture is written as a PNG file, and that file
-// must decode to exactly the same pixels.
+// must decode to exactly the same pixels. The header alone is read first, as a batch does to
+// tell a source's memory, from exactly the bytes given.
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <new>
 
 #include "foundation/error_collector.h"
+#include "images/picture_head.h"
 #include "images/png_writer.h"
 #include "images/still_image.h"
 #include "streams/global_memory.h"
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)quiet;
     if (size > (1u << 24)) return 0;
+    (void)read_picture_head(data, size);
     GlobalMemory file;
     file.alloc(static_cast<int32_t>(size));
     if (size > 0) std::memcpy(file.lock(), data, size);

@@ -78,8 +78,12 @@ TEST(ReadSourceHead, WhatCannotBeOpenedOrReadGivesNone) {
     testing::write_file(dir.file("notes.txt"), "not a picture");
     testing::write_file(dir.file("cut.png"), png_file(41, 17).substr(0, 20));
     testing::write_file(dir.file("empty.jpg"), "");
+    // A header beyond the decoders' pixel limit: they refuse it before taking any memory.
+    std::string huge = png_file(41, 17);
+    huge.replace(16, 8, std::string("\0\0\x2E\xE0\0\0\x2E\xE0", 8));  // 12000 x 12000
+    testing::write_file(dir.file("huge.png"), huge);
     for (const std::string& name :
-         {dir.file("missing.png"), dir.file("notes.txt"), dir.file("cut.png"),
+         {dir.file("huge.png"), dir.file("missing.png"), dir.file("notes.txt"), dir.file("cut.png"),
           dir.file("empty.jpg"), dir.path(), dir.file("missing.avi"), std::string("::NO#SUCH")}) {
         EXPECT_EQ(read_source_head(name), std::nullopt) << name;
     }
