@@ -56,8 +56,9 @@ TEST(MemorySize, TheCommandLineTakesItInEitherForm) {
     EXPECT_EQ(parse_cli(2, none).options->memory, std::nullopt);
     for (const char* size : {"0", "lots", "1.5G"}) {
         const char* args[] = {"--memory", size, "in.bmp", "out.bmp"};
+        speak_english();
         EXPECT_EQ(parse_cli(4, args).error,
-                  "--memory: размер больше 0: байты или число с K, M или G");
+                  "--memory is a size above 0: bytes, or a number with K, M or G");
     }
 }
 
