@@ -13,7 +13,6 @@
     X(png_create_info_struct)     \
     X(png_create_read_struct)     \
     X(png_destroy_read_struct)    \
-    X(png_error)                  \
     X(png_get_IHDR)               \
     X(png_get_error_ptr)          \
     X(png_get_io_ptr)             \

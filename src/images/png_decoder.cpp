@@ -18,8 +18,8 @@ namespace tilomat {
 namespace {
 
 // libpng reports a fatal error by calling the error function, which must not return: it jumps
-// back to the setjmp of the step that was running. Only libpng's own frames and read_bytes lie
-// between the two, so no destructor is skipped.
+// back to the setjmp of the step that was running; read_bytes jumps there too when the file ends.
+// Only libpng's own frames and read_bytes lie between the two, so no destructor is skipped.
 struct PngReader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -48,7 +48,7 @@ void stay_quiet(png_structp, png_const_charp) {}
 
 void read_bytes(png_structp png, png_bytep out, size_t length) {
     auto* r = static_cast<PngReader*>(lp::png_get_io_ptr(png));
-    if (length > r->size - r->at) lp::png_error(png, "cut short");
+    if (length > r->size - r->at) std::longjmp(r->failed, 1);
     std::memcpy(out, r->bytes + r->at, length);
     r->at += length;
 }
