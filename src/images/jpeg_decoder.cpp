@@ -6,7 +6,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/jpeg_library.h"
-#include "images/picture_size.h"
+#include "images/picture_head.h"
 #include "images/upright_rows.h"
 
 extern "C" {

@@ -1,8 +1,10 @@
 #include "images/picture_head.h"
 
 #include <cstring>
+#include <limits>
 #include <string_view>
 
+#include "foundation/errors.h"
 #include "images/still_image.h"
 #include "streams/little_endian.h"
 
@@ -197,6 +199,15 @@ std::optional<PictureHead> read_picture_head(const uint8_t* bytes, size_t size) 
     auto head = head_by_kind(bytes, size);
     if (head) head->stored_bytes = static_cast<int64_t>(size);
     return head;
+}
+
+void require_pixels_within(int64_t pixels, int64_t most_pixels) {
+    if (pixels <= most_pixels) return;
+    // Both texts and the tag are the tile's: a source that large can make no tile either.
+    if (pixels > std::numeric_limits<int32_t>::max() / 3) {
+        throw_error(Text::ru("Слишком большая плитка: изображение больше 2 ГБ"), "TILE");
+    }
+    throw_error(Text::ru("Недостаточно памяти для плитки такого размера"), "TILE");
 }
 
 }  // namespace tilomat

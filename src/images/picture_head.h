@@ -22,4 +22,10 @@ struct PictureHead {
 // from its bytes; none when they end too soon or make no sense.
 std::optional<PictureHead> read_picture_head(const uint8_t* bytes, size_t size);
 
+// Refuses a picture of more than most_pixels pixels as too large rather than as damaged: beyond
+// the 2 GB that 24-bit rows in memory can address it is the tile's own "Слишком большая плитка:
+// изображение больше 2 ГБ", below that "Недостаточно памяти для плитки такого размера"; both
+// with tag "TILE", as the tile's limits give them.
+void require_pixels_within(int64_t pixels, int64_t most_pixels);
+
 }  // namespace tilomat

@@ -12,7 +12,7 @@
 #include "images/cut_short.h"
 #include "images/jpeg_decoder.h"
 #include "images/over_white.h"
-#include "images/picture_size.h"
+#include "images/picture_head.h"
 #include "images/png_decoder.h"
 #include "images/upright_rows.h"
 #include "raster/pixel_format.h"
@@ -246,7 +246,9 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
         try {
             const AVCodecID id = codec_of(bytes, size);
             if (id == AV_CODEC_ID_NONE) bad_picture();
-            require_pixels_within(declared_pixels(id, bytes, size), most_pixels);
+            if (const auto head = read_picture_head(bytes, static_cast<size_t>(size))) {
+                require_pixels_within(int64_t{head->size.width} * head->size.height, most_pixels);
+            }
             if (is_cut_short(id, bytes, size)) bad_picture();
             if (id == AV_CODEC_ID_MJPEG) {
                 decode_jpeg(bytes, size, most_pixels, *this, at_least);
