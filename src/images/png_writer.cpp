@@ -22,6 +22,9 @@ namespace {
 // smaller than from zlib's fastest level, and the deflate is no longer a large part of a batch.
 constexpr int kLevel = 1;
 
+// How many filtered rows pass between two reports of the progress.
+constexpr int32_t kRowsToTell = 64;
+
 // What a thread needs to write PNG files, kept from one file to the next: a batch writes one tile
 // after another on each thread, and fresh buffers would cost a page fault per 4 KB each time.
 // Buffers of unusually large pictures are let go after use rather than kept for the thread's life.
@@ -110,8 +113,8 @@ void prepare(PngScratch& s, int32_t width, int32_t height) {
 }
 
 // The picture's rows, bottom-up blue-green-red, as filtered top-down red-green-blue rows.
-void filter_rows(PngScratch& s, const uint8_t* top, int32_t row_step, int32_t width,
-                 int32_t height) {
+void filter_rows(PngScratch& s, const uint8_t* top, int32_t row_step, int32_t width, int32_t height,
+                 const PngRowsDone& rows_done) {
     const size_t n = 3 * static_cast<size_t>(width);
     for (int32_t y = 0; y < height; ++y) {
         std::vector<uint8_t>& row = s.rows[y % 2];
@@ -133,6 +136,7 @@ void filter_rows(PngScratch& s, const uint8_t* top, int32_t row_step, int32_t wi
                 std::memcpy(out + 1, s.trial.data(), n);
             }
         }
+        if (rows_done && (y + 1) % kRowsToTell == 0) rows_done(y + 1);
     }
 }
 
@@ -190,15 +194,20 @@ size_t make_file(PngScratch& s, int32_t width, int32_t height) {
 
 }  // namespace
 
-void write_png(MemoryObject& target, Surface& picture) {
+void write_png(MemoryObject& target, Surface& picture, const PngRowsDone& rows_done) {
     const Size size = picture.get_size();
     if (picture.get_format() != PixelFormat::Rgb24) {
         MemorySurface converted(PixelFormat::Rgb24, size.width, size.height);
         converted.blit(0, 0, picture, 0, 0, -1, -1, false);
-        write_png(target, converted);
+        write_png(target, converted, rows_done);
         return;
     }
     thread_local PngScratch s;
+    // Large buffers go however the writing ends: stopped, failed or done.
+    struct Trim {
+        PngScratch& s;
+        ~Trim() { s.trim(); }
+    } trim{s};
     int32_t length = 0;
     try {
         if (s.compressor == nullptr) s.compressor = ld::libdeflate_alloc_compressor(kLevel);
@@ -206,11 +215,12 @@ void write_png(MemoryObject& target, Surface& picture) {
         prepare(s, size.width, size.height);
         int32_t row_step = 0;
         const uint8_t* const top = picture.lock_pixels(nullptr, row_step);
-        filter_rows(s, top, row_step, size.width, size.height);
+        DeferredError filtering;
+        filtering.run([&] { filter_rows(s, top, row_step, size.width, size.height, rows_done); });
         picture.unlock_pixels({0, 0, size.width, size.height});
+        filtering.rethrow();
         length = static_cast<int32_t>(make_file(s, size.width, size.height));
     } catch (const std::bad_alloc&) {
-        s.trim();
         throw_system_code(ENOMEM);
     }
     DeferredError error;
@@ -218,7 +228,6 @@ void write_png(MemoryObject& target, Surface& picture) {
         target.resize(length);
         target.write(s.file.data(), 0, length);
     });
-    s.trim();
     error.rethrow();
 }
 
