@@ -83,10 +83,6 @@ bool Binding::translate(QEvent* event) {
             window.settle_frame();
             window.dispatch(WindowEvent::Moved, 0);
             return false;
-        case QEvent::WindowStateChange:
-            // A window shown minimised or maximised gets its outer size once restored.
-            window.settle_frame();
-            return false;
         case QEvent::Show:
             window.settle_frame();
             if (event->spontaneous()) return false;
