@@ -47,8 +47,7 @@ class MainDialog : public AppTest {
         write_file(copy, read_file(source_path));
         const std::string expected = dir.file("cli.bmp");
         const std::string command = std::string(TILOMAT_CLI) + " " + options + " " +
-                                    shell_quoted(copy) + " " + shell_quoted(expected) +
-                                    " >/dev/null";
+                                    shell_quoted(copy) + " " + shell_quoted(expected) + " >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return read_file(expected);
     }
