@@ -15,6 +15,14 @@
 <context>
     <name>Text</name>
     <message>
+        <source>Сохранение плитки...</source>
+        <translation>Saving the tile...</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
         <source>ОК</source>
         <translation>OK</translation>
     </message>

@@ -33,7 +33,8 @@ struct Application {
     // The preview's last paint failed and was reported: it shows nothing until the tile or the
     // zoom changes, rather than failing again behind the box at every repaint.
     bool preview_failed = false;
-    Rect preview_rect{0, 0, 300, 200};
+    static constexpr Rect kDefaultPreviewRect{0, 0, 300, 200};
+    Rect preview_rect = kDefaultPreviewRect;
     uint32_t preview_state = 24;
     // How the preview lays the tile: not stored, so each run starts at the plain tiling.
     PreviewView preview_view;

@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/main_dialog_template.h"
 #include "app/preview_window.h"
+#include "app/save_progress.h"
 #include "app/settings_file.h"
 #include "display/image_viewer.h"
 #include "foundation/error_collector.h"
@@ -235,7 +236,7 @@ void save_tile(Application& app) {
                           sizeof app.save_path, kFilter, nullptr)) {
         return;
     }
-    write_tile_file(app.save_path, app.tiles.tile_surface);
+    save_with_progress(app.main_dialog.widget(), app.save_path, app.tiles.tile_surface);
 }
 
 }  // namespace tilomat

@@ -26,6 +26,10 @@ constexpr int32_t kKeyZero = '0';
 constexpr int32_t kKeySeam = 'S';
 constexpr int32_t kKeyMarks = 'M';
 
+// A stored side shorter than this (a hand-edited file) is taken as the default's, as a preview
+// stored off the screens comes back on one: a window of a few pixels is as good as none.
+constexpr int32_t kShortestSide = 64;
+
 // Copies closer than this on the screen get no marks: the marks would hide them.
 constexpr int32_t kMarkedCopy = 8;
 
@@ -187,11 +191,27 @@ void paint_tile(Window& window, Application& app) {
     app.preview_painted = true;
 }
 
+Rect usable_rect(Rect r) {
+    if (r.width < kShortestSide || r.height < kShortestSide) {
+        r.width = Application::kDefaultPreviewRect.width;
+        r.height = Application::kDefaultPreviewRect.height;
+    }
+    return r;
+}
+
+// An open preview is shown, whatever was stored; one the user asks for with the check box is not
+// minimised either, so that checking the box brings it back into sight.
+uint32_t opening_state(const Application& app) {
+    uint32_t state = app.preview_state | WindowState::Visible | WindowState::Enabled;
+    if (app.started) state &= ~WindowState::Minimized;
+    return state;
+}
+
 }  // namespace
 
 void open_preview(Application& app) {
     Window& preview = app.preview_window;
-    const Rect& r = app.preview_rect;
+    const Rect r = usable_rect(app.preview_rect);
     preview.create(nullptr, Text::tr(kPreviewTitle).c_str(), r.x, r.y, r.width, r.height,
                    kWsPopup | kWsOverlappedWindow, 0);
     // Stored in an earlier run, perhaps on a screen that is gone.
@@ -200,7 +220,7 @@ void open_preview(Application& app) {
     preview.add_handler(preview_handler, &app);
     add_menu(preview, app);
     if (app.preview_view.level != 0) show_view(preview, app);
-    preview.set_state(app.preview_state);
+    preview.set_state(opening_state(app));
     app.main_dialog.bring_to_top();
 }
 

@@ -267,8 +267,10 @@ class FileWriter {
 };
 
 // The parts of the picture's rows, compressed side by side by as many threads as an operation
-// over the picture may use, and written to the target in order.
-void write_parts(MemoryObject& target, const PictureRows& picture) {
+// over the picture may use, and written to the target in order. With rows_done the parts go in
+// groups, and it is told between them on the calling thread, which may be a window's: at least
+// eight times for a picture of eight parts or more, after each part for a smaller one.
+void write_parts(MemoryObject& target, const PictureRows& picture, const PngRowsDone& rows_done) {
     const size_t n = picture.row_bytes();
     const auto rows_per_part =
         static_cast<int32_t>(std::clamp<size_t>(kPartBytes / (n + 1), 1, INT32_MAX));
@@ -280,29 +282,35 @@ void write_parts(MemoryObject& target, const PictureRows& picture) {
     }
     FileWriter file(target, picture, parts);
     const auto count = static_cast<int32_t>(parts.size());
-    std::atomic<int32_t> next{0};
-    run_bands(band_count(picture.width, picture.height), [&](int32_t) {
-        for (int32_t p = next++; p < count; p = next++) {
-            try {
-                compress_part(picture, parts[static_cast<size_t>(p)], p == 0, p == count - 1);
-                file.done(static_cast<size_t>(p));
-            } catch (...) {
-                next = count;  // the others stop after their current part
-                throw;
+    const int32_t threads = band_count(picture.width, picture.height);
+    const int32_t group = rows_done ? std::clamp(count / 8, 1, threads) : count;
+    for (int32_t start = 0; start < count; start += group) {
+        const int32_t end = std::min(count, start + group);
+        std::atomic<int32_t> next{start};
+        run_bands(std::min(threads, end - start), [&](int32_t) {
+            for (int32_t p = next++; p < end; p = next++) {
+                try {
+                    compress_part(picture, parts[static_cast<size_t>(p)], p == 0, p == count - 1);
+                    file.done(static_cast<size_t>(p));
+                } catch (...) {
+                    next = end;  // the others stop after their current part
+                    throw;
+                }
             }
-        }
-    });
+        });
+        if (rows_done) rows_done(parts[static_cast<size_t>(end - 1)].end);
+    }
     file.finish();
 }
 
 }  // namespace
 
-void write_png(MemoryObject& target, Surface& picture) {
+void write_png(MemoryObject& target, Surface& picture, const PngRowsDone& rows_done) {
     const Size size = picture.get_size();
     if (picture.get_format() != PixelFormat::Rgb24) {
         MemorySurface converted(PixelFormat::Rgb24, size.width, size.height);
         converted.blit(0, 0, picture, 0, 0, -1, -1, false);
-        write_png(target, converted);
+        write_png(target, converted, rows_done);
         return;
     }
     int32_t row_step = 0;
@@ -310,7 +318,7 @@ void write_png(MemoryObject& target, Surface& picture) {
     DeferredError error;
     error.run([&] {
         try {
-            write_parts(target, {top, row_step, size.width, size.height});
+            write_parts(target, {top, row_step, size.width, size.height}, rows_done);
         } catch (const std::bad_alloc&) {
             throw_system_code(ENOMEM);
         }

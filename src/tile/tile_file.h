@@ -7,12 +7,18 @@
 
 namespace tilomat {
 
+// Told, on the calling thread, what share of a tile file is written (0 to 1) every so often
+// while a long write goes on. It may throw to stop the writing: the error comes out of the write,
+// which leaves no file.
+using SaveProgress = std::function<void(double done)>;
+
 // Writes the picture as a 24-bit PNG file when the name ends in ".png" (any letter case), else
 // as a 24-bit BMP file. The file is written beside the target under a temporary name and
 // renamed over it only when complete, so a failed save leaves whatever had the name as it was.
 // A target that is open without sharing (the current source) is refused
 // with the open error, like any file that cannot be replaced.
-void write_tile_file(const std::string& file_name, Image& picture);
+void write_tile_file(const std::string& file_name, Image& picture,
+                     const SaveProgress& progress = {});
 
 // Makes rows first to end - 1 of a 24-bit picture (in stored order, bottom row 0) into rows, the
 // first of them, stride bytes apart. It may be called for several bands at once.
@@ -20,6 +26,7 @@ using MakeRows = std::function<void(int32_t first, int32_t end, uint8_t* rows, i
 
 // Writes, the same way, a 24-bit picture of the given size that make draws band by band. A BMP
 // file is written as the bands are made, from small buffers, with no picture of its own.
-void write_tile_bands(const std::string& file_name, Size size, const MakeRows& make);
+void write_tile_bands(const std::string& file_name, Size size, const MakeRows& make,
+                      const SaveProgress& progress = {});
 
 }  // namespace tilomat

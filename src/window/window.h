@@ -242,6 +242,7 @@ class Window {
     bool fixed_size() const;
     void resize_client(Size outer, QSize extra);
     void place_top_level(const Rect& outer);
+    void move_outer(Point at);
     void settle_frame();
     static Point centred(const Rect& reference, Size own);
     void unbind();
@@ -255,6 +256,7 @@ class Window {
     // A top-level window gets its frame from the window manager only once it is shown; until
     // then the outer size asked for waits here, and the frame's share comes off when it is known.
     std::optional<Size> awaited_outer_;
+    std::optional<Point> awaited_at_;
     // The area bring_within_reach moved the window into, and what center centred it over,
     // before its frame was known.
     std::optional<Rect> reach_area_;

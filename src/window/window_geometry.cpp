@@ -65,6 +65,10 @@ Rect Window::get_normal_rect() const {
     QRect normal = widget->normalGeometry();
     if (normal.isEmpty()) normal = widget->geometry();
     Rect rect = to_rect(normal.marginsAdded(frame_margins(widget)));
+    if (awaited_at_) {
+        rect.x = awaited_at_->x;
+        rect.y = awaited_at_->y;
+    }
     if (awaited_outer_) {
         rect.width = awaited_outer_->width;
         rect.height = awaited_outer_->height;
@@ -119,13 +123,24 @@ void Window::position(Rect proposal, uint8_t change) {
     }
     if ((change & Resize) != 0 && !reported_size_unchanged({proposal.width, proposal.height}))
         resize_outer({proposal.width, proposal.height});
-    // A top-level widget's position is that of its frame, as the rectangle's is.
-    if ((change & Move) != 0) native()->move(proposal.x, proposal.y);
+    if ((change & Move) != 0) move_outer({proposal.x, proposal.y});
 }
 
 void Window::place_top_level(const Rect& outer) {
     resize_outer({outer.width, outer.height});
-    widget_->move(outer.x, outer.y);
+    move_outer({outer.x, outer.y});
+}
+
+// A top-level widget's position is that of its frame, as the rectangle's is. Before the frame is
+// known the widget's own normal position does not say where the frame will be: the position
+// asked for waits, as the size does.
+void Window::move_outer(Point at) {
+    native()->move(at.x, at.y);
+    if (frame_awaited()) {
+        awaited_at_ = at;
+    } else {
+        awaited_at_.reset();
+    }
 }
 
 // A top-level window without a known frame may still get one: the size waits for it.
@@ -155,19 +170,22 @@ bool Window::reported_size_unchanged(Size outer) const {
 // Called as the window is shown, moved or resized: once the window manager has framed it, the
 // frame's share comes off the client area, so the outer size is the one asked for, and a window
 // centred or brought within reach is centred or moved inside its area again, frame included.
-// A window shown minimised or maximised keeps the size and place the platform gives it.
+// A window shown minimised or maximised keeps the size and place the platform gives it, and its
+// outer size waits until it is restored.
 void Window::settle_frame() {
-    if (!awaited_outer_ && !reach_area_ && !centring_reference_) return;
+    if (!awaited_outer_ && !awaited_at_ && !reach_area_ && !centring_reference_) return;
     if (widget_ == nullptr || !widget_->isVisible()) return;
     const QSize extra = frame_extra(widget_);
     if (extra.isNull()) return;
     const std::optional<Size> outer = awaited_outer_;
     const std::optional<Rect> area = reach_area_;
     const std::optional<Rect> reference = centring_reference_;
-    awaited_outer_.reset();
     reach_area_.reset();
     centring_reference_.reset();
+    // The outer rectangle still waits for the restored window: until then it is the normal one.
     if (widget_->isMinimized() || widget_->isMaximized()) return;
+    awaited_outer_.reset();
+    awaited_at_.reset();
     if (outer) resize_client(*outer, extra);
     if (!reference && !area) return;
     // Placed once the platform has delivered the geometry it gave the framed window, which

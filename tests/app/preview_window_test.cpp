@@ -185,6 +185,50 @@ TEST_F(PreviewWindow, ClosingItUnchecksTheBoxAndItReopensWhereItWas) {
     EXPECT_EQ(app->preview_window.get_normal_rect(), (Rect{120, 130, 260, 180}));
 }
 
+// A hand-edited file may hold a rectangle too small to see: the preview comes back at the
+// default size, and is stored so.
+TEST_F(PreviewWindow, AStoredRectangleTooSmallComesBackAtTheDefaultSize) {
+    for (const Rect stored :
+         {Rect{40, 50, 1, 1}, Rect{40, 50, -5, -5}, Rect{40, 50, 300, 0}, Rect{40, 50, 10, 200}}) {
+        SettingsRecord record = with_source();
+        record.show_preview = 1;
+        record.preview_x = stored.x;
+        record.preview_y = stored.y;
+        record.preview_width = stored.width;
+        record.preview_height = stored.height;
+        start_app(record);
+        ASSERT_TRUE(app->preview_window.is_visible());
+        EXPECT_EQ(app->preview_window.get_normal_rect(), (Rect{40, 50, 300, 200}))
+            << stored.width << " x " << stored.height;
+
+        close_app();
+        ASSERT_TRUE(stored_settings().has_value());
+        EXPECT_EQ(stored_settings()->preview_width, 300);
+        EXPECT_EQ(stored_settings()->preview_height, 200);
+    }
+}
+
+// A preview minimised when the program ended comes back so; checking its box shows it.
+TEST_F(PreviewWindow, CheckingTheBoxShowsAPreviewThatWasMinimised) {
+    SettingsRecord record = with_source();
+    record.show_preview = 1;
+    record.preview_state =
+        WindowState::Exists | WindowState::Minimized | WindowState::Enabled | WindowState::Visible;
+    start_app(record);
+    EXPECT_TRUE(app->preview_window.is_minimized());
+
+    click(kPreviewCheck);
+    ASSERT_EQ(app->preview_window.widget(), nullptr);
+    EXPECT_NE(app->preview_state & WindowState::Minimized, 0u);
+    click(kPreviewCheck);
+
+    EXPECT_FALSE(app->preview_window.is_minimized());
+    EXPECT_TRUE(app->preview_window.is_visible());
+    close_app();
+    ASSERT_TRUE(stored_settings().has_value());
+    EXPECT_EQ(stored_settings()->preview_state & WindowState::Minimized, 0u);
+}
+
 TEST_F(PreviewWindow, CtrlWheelZoomsAboutThePointerInSquareBlocks) {
     open_preview();
     paint_distinct_tile();

@@ -5,10 +5,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
+#include "foundation/errors.h"
 #include "images/bmp_image.h"
 #include "images/still_image.h"
 #include "raster/memory_surface.h"
@@ -36,6 +39,47 @@ void fill(MemorySurface& s) {
     const int32_t row = stride(PixelFormat::Rgb24, size.width);
     for (int32_t i = 0; i < s.size(); ++i) {
         p[i] = i % row < 3 * size.width ? static_cast<uint8_t>(i * 13 + 1) : 0xEE;
+    }
+}
+
+// A long write tells how far it got, in order, up to the whole; stopped by the progress it leaves
+// no file, neither the target nor a temporary one, and an older file of the name stays.
+TEST(TileFile, ALongWriteTellsItsProgressAndStoppedLeavesNoFile) {
+    TempDir dir;
+    MemorySurface tile(PixelFormat::Rgb24, 3000, 2000);
+    fill(tile);
+    for (const char* name : {"tile.bmp", "tile.png"}) {
+        const std::string path = dir.file(name);
+        std::vector<double> told;
+        write_tile_file(path, tile, [&](double done) { told.push_back(done); });
+        ASSERT_GE(told.size(), 2u) << name;
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end())) << name;
+        EXPECT_GT(told.front(), 0.0) << name;
+        EXPECT_LE(told.back(), 1.0) << name;
+        // Told or not, the same bytes.
+        const std::string plain = dir.file(std::string("plain-") + name);
+        write_tile_file(plain, tile);
+        EXPECT_EQ(read_file(path), read_file(plain)) << name;
+        std::filesystem::remove(plain);
+        std::filesystem::remove(path);
+
+        const std::string kept = dir.file(std::string("kept-") + name);
+        write_file(kept, "an older file of that name");
+        for (const std::string& target : {path, kept}) {
+            int calls = 0;
+            EXPECT_EQ(thrown_by([&] {
+                          write_tile_file(target, tile, [&](double) {
+                              if (++calls == 2) throw_system_code(ECANCELED);
+                          });
+                      }),
+                      thrown_by([] { throw_system_code(ECANCELED); }))
+                << target;
+            EXPECT_EQ(calls, 2) << target;
+        }
+        EXPECT_FALSE(std::filesystem::exists(path)) << name;
+        EXPECT_EQ(read_file(kept), "an older file of that name") << name;
+        EXPECT_EQ(files_in(dir.path()), 1u) << name;
+        std::filesystem::remove(kept);
     }
 }
 

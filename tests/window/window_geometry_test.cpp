@@ -1,5 +1,6 @@
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include "window/styles.h"
@@ -265,6 +266,32 @@ TEST_F(WindowGeometry, TheNormalRectangleOfAMaximisedWindowIsTheRestoredOne) {
     EXPECT_EQ(window.get_normal_rect(), (Rect{30, 40, 200, 100}));
     window.restore();
     EXPECT_EQ(window.get_window_rect(), (Rect{30, 40, 200, 100}));
+}
+
+// Shown maximised or minimised before its frame is known, a window keeps the outer rectangle it
+// was given as its normal one, and gets it when restored: stored and shown again, it does not
+// grow by its frame each time.
+TEST_F(WindowGeometry, AWindowShownMaximisedOrMinimisedKeepsItsNormalRectangle) {
+    for (const uint32_t state : {WindowState::Maximized, WindowState::Minimized}) {
+        Window window;
+        window.create(nullptr, nullptr, 30, 40, 200, 100, kWsPopup | kWsOverlappedWindow, 0);
+        window.set_state(state | WindowState::Enabled | WindowState::Visible);
+        ASSERT_TRUE(eventually([&] { return window.widget()->isVisible(); }));
+        QTest::qWait(200);
+
+        EXPECT_EQ(window.get_normal_rect(), (Rect{30, 40, 200, 100})) << state;
+        window.restore();
+        // The offscreen platform frames a window but sends no event when it restores one it
+        // never resized, so the frame's share comes off only at the next move or resize there.
+        if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
+            EXPECT_TRUE(eventually([&] {
+                return window.get_window_rect() == Rect{30, 40, 200, 100};
+            })) << state
+                << ": " << window.get_window_rect().width << " x "
+                << window.get_window_rect().height;
+        }
+        EXPECT_EQ(window.get_normal_rect(), (Rect{30, 40, 200, 100})) << state;
+    }
 }
 
 TEST_F(WindowGeometry, EnablingIsTheWindowsOwnState) {
