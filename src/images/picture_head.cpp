@@ -41,10 +41,13 @@ std::optional<PictureHead> head(uint32_t width, uint32_t height, int32_t decodin
     return PictureHead{{static_cast<int32_t>(width), static_cast<int32_t>(height)}, decoding};
 }
 
-// IHDR is the first chunk: width, height, bit depth.
+// IHDR is the first chunk: width, height, bit depth, colour type, methods, interlace. libpng
+// decodes straight into the picture's rows; only an interlaced picture's passes go through rows
+// of their own (4 bytes a pixel, 8 for 16-bit channels) when they are laid over white.
 std::optional<PictureHead> png_head(const uint8_t* b, size_t size) {
     if (size < 25 || std::memcmp(b + 12, "IHDR", 4) != 0) return {};
-    return head(load_be32(b + 16), load_be32(b + 20), b[24] > 8 ? kDeepDecoding : kDecoding);
+    const bool interlaced = size < 29 || b[28] != 0;
+    return head(load_be32(b + 16), load_be32(b + 20), !interlaced ? 0 : b[24] > 8 ? 8 : 4);
 }
 
 // The first start-of-frame segment, found by walking the segments before it. libjpeg decodes

@@ -12,10 +12,13 @@ namespace tilomat {
 // its decoding holds for a while beside the 24-bit rows it ends in (the decoder's frame and the
 // converter's rows; none where the rows are decoded in place), and the bytes it is stored in,
 // which are mapped while it is read and which a decoder with frames of its own copies once more.
+// A picture decoded whole lets its file go before the tile is made; a source whose file is kept
+// (a BMP read in place, a metafile picture, an AVI frame) holds the stored bytes throughout.
 struct PictureHead {
     Size size;
     int32_t decoding_bytes = 0;
     int64_t stored_bytes = 0;
+    bool file_kept = false;
 };
 
 // The head of one of the files StillImage reads (PNG, JPEG, WebP, TIFF, GIF, TGA, PNM, BMP),

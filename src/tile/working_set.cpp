@@ -7,6 +7,7 @@
 #include "images/image_loader.h"
 #include "images/metafile_image.h"
 #include "images/still_image.h"
+#include "raster/row_bands.h"
 #include "streams/source_name.h"
 #include "streams/url_resolver.h"
 #include "tile/cut_blend.h"
@@ -37,25 +38,32 @@ std::optional<PictureHead> head_of_data(MemoryObject& data) {
     if (head) {
         const int64_t pixels = int64_t{head->size.width} * head->size.height;
         if (!in_place && pixels > StillImage::kMostPixels) return std::nullopt;
+        head->file_kept = in_place;
         return head;
     }
     const MetafileImage metafile(data);
-    return PictureHead{metafile.get_size(), kFrameDecoding, data.size()};
+    return PictureHead{metafile.get_size(), kFrameDecoding, data.size(), true};
 }
 
-// The cut's error array (a float and a step's choice per pixel of a band, one band after the
-// other) and its foot rows.
+// The cut's arrays: the tone of the two sides' difference, the path's turns and the strip of
+// errors it is searched in, under two bytes a pixel of the larger band; and its foot rows.
 int64_t cut_bytes(const TileParameters& p) {
     if (p.blend != BlendMode::Cut || !CutBlend::cuts(p)) return 0;
     const int64_t tile_width = p.W - p.X;
-    return 5 * std::max(int64_t{p.H} * p.X, tile_width * p.Y) + picture_bytes(tile_width, p.Y);
+    return 2 * std::max(int64_t{p.H} * p.X, tile_width * p.Y) + picture_bytes(tile_width, p.Y);
 }
 
-// A PNG file is made of the whole tile, its filtered rows and the compressed file, all in memory.
+// A PNG tile is made whole in memory. Its filtered rows are compressed in parts of 4 MB side by
+// side, each thread holding one part's rows and its compressed bytes, or in one piece (rows and
+// compressed bytes whole) when they fit one part.
 int64_t writing_bytes(const TileParameters& p, bool png_output) {
     if (!png_output) return 0;
+    constexpr int64_t kPartHeld = int64_t{9} << 20;
     const int64_t width = p.W - p.X, height = p.H - p.Y;
-    return picture_bytes(width, height) + 2 * (3 * width + 1) * height;
+    const int64_t filtered = (3 * width + 1) * height;
+    return picture_bytes(width, height) +
+           std::min(2 * filtered, kPartHeld * band_count(static_cast<int32_t>(width),
+                                                         static_cast<int32_t>(height)));
 }
 
 }  // namespace
@@ -64,7 +72,7 @@ std::optional<PictureHead> read_source_head(const std::string& name, bool litera
     try {
         if (literal ? has_extension(name, ".avi") : is_avi_name(name)) {
             const AviImage avi(name);
-            return PictureHead{avi.get_size(), kFrameDecoding};
+            return PictureHead{avi.get_size(), kFrameDecoding, 0, true};
         }
         UrlResolver resolver;
         resolver.init(false);
@@ -88,6 +96,9 @@ int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool 
     const int64_t copy = scaled ? picture_bytes(p.W, p.H) : 0;
     const int64_t evened = evened_apart ? source : 0;
     const int64_t making = copy + std::max(evened, cut_bytes(p) + writing_bytes(p, png_output));
+    // A file let go once decoded is held while the picture is read, not beside its making.
+    if (!head.file_kept)
+        return kEveryTile + source + std::max(head.stored_bytes + decoding, making);
     return kEveryTile + head.stored_bytes + source + std::max(decoding, making);
 }
 

@@ -40,11 +40,11 @@ struct HeadCase {
 };
 
 // Every file kind the picture decoders read, as its encoder writes it: the header's size, and the
-// decoding's bytes: none for JPEG, decoded into the rows themselves, twice the usual for 16-bit
-// channels (and TIFF, whose depth the first directory need not hold).
+// decoding's bytes: none for JPEG and plain PNG, decoded into the rows themselves, twice the
+// usual for 16-bit channels (and TIFF, whose depth the first directory need not hold).
 const HeadCase kCases[] = {
-    {"png", "", AV_PIX_FMT_RGB24, 3, 8},     {"png", "", AV_PIX_FMT_RGB48BE, 6, 16},
-    {"png", "", AV_PIX_FMT_GRAY8, 1, 8},     {"mjpeg", "", AV_PIX_FMT_RGB24, 3, 0},
+    {"png", "", AV_PIX_FMT_RGB24, 3, 0},     {"png", "", AV_PIX_FMT_RGB48BE, 6, 0},
+    {"png", "", AV_PIX_FMT_GRAY8, 1, 0},     {"mjpeg", "", AV_PIX_FMT_RGB24, 3, 0},
     {"libwebp", "", AV_PIX_FMT_RGB24, 3, 8}, {"libwebp", "lossless=1", AV_PIX_FMT_RGB24, 3, 8},
     {"tiff", "", AV_PIX_FMT_RGB24, 3, 16},   {"tiff", "", AV_PIX_FMT_RGB48LE, 6, 16},
     {"gif", "", AV_PIX_FMT_RGB24, 3, 8},     {"targa", "", AV_PIX_FMT_RGB24, 3, 8},

@@ -134,6 +134,13 @@ TEST(TileWorkingSet, TheStoredBytesAreHeldAndCopiedForADecoder) {
     const PictureHead in_place{{400, 300}, 0, kStored}, decoded{{400, 300}, 8, kStored};
     EXPECT_EQ(bytes_of(own, false, in_place) - bytes_of(own, false, {{400, 300}, 0}), kStored);
     EXPECT_EQ(bytes_of(own, false, decoded) - bytes_of(own, false, {{400, 300}, 8}), 2 * kStored);
+
+    // A file let go once its picture is decoded is not held beside the tile's making, which here
+    // (a PNG tile) needs more than the file; one kept, as a BMP read in place is, is held.
+    constexpr int64_t kSmallFile = 1 << 18;
+    const PictureHead let_go{{400, 300}, 0, kSmallFile}, kept{{400, 300}, 0, kSmallFile, true};
+    EXPECT_EQ(bytes_of(own, true, let_go), bytes_of(own, true, {{400, 300}, 0}));
+    EXPECT_EQ(bytes_of(own, true, kept) - bytes_of(own, true, {{400, 300}, 0}), kSmallFile);
 }
 
 TEST(TileWorkingSet, GrowsWithTheSourceAndNeverFallsBelowItsBuffers) {
