@@ -36,18 +36,23 @@ Head head_of(MemoryObject& data) {
 
 }  // namespace
 
-bool is_avi_name(std::string_view name) {
-    return name.find("\\\\") == std::string_view::npos && has_extension(name, ".avi");
+bool is_avi_name(std::string_view name, bool literal) {
+    return (literal || name.find("\\\\") == std::string_view::npos) && has_extension(name, ".avi");
+}
+
+std::unique_ptr<MemoryObject> resolve_source(UrlResolver& resolver, std::string_view name,
+                                             bool literal) {
+    return literal ? resolver.resolve_file(name) : resolver.resolve(name);
 }
 
 LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal,
                         Size at_least) {
     LoadedSource loaded;
-    if (literal ? has_extension(name, ".avi") : is_avi_name(name)) {
+    if (is_avi_name(name, literal)) {
         loaded.image = std::make_unique<AviImage>(name);
         return loaded;
     }
-    loaded.data = literal ? resolver.resolve_file(name) : resolver.resolve(name);
+    loaded.data = resolve_source(resolver, name, literal);
     loaded.image = try_as<MetafileImage>(*loaded.data);
     if (!loaded.image) loaded.image = try_as<BmpImage>(*loaded.data);
     if (!loaded.image) {

@@ -19,8 +19,14 @@ struct LoadedSource {
 };
 
 // Whether a name is taken for an AVI file: it ends in ".avi" in any letter case and is not a
-// path into a container.
-bool is_avi_name(std::string_view name);
+// path into a container. A literal name (a file found by walking a folder) is a file's path
+// whatever characters it holds.
+bool is_avi_name(std::string_view name, bool literal = false);
+
+// The bytes of a named source that is not an AVI file: a file, a container's chunk or a
+// resource, or with a literal name only the file of that path.
+std::unique_ptr<MemoryObject> resolve_source(UrlResolver& resolver, std::string_view name,
+                                             bool literal);
 
 // Opens a named source as the right kind of image: an AVI file by its name, otherwise a
 // metafile picture, a BMP file or one of the common picture files (PNG, JPEG, WebP, TIFF, GIF,

@@ -8,7 +8,6 @@
 #include "images/metafile_image.h"
 #include "images/still_image.h"
 #include "raster/row_bands.h"
-#include "streams/source_name.h"
 #include "streams/url_resolver.h"
 #include "tile/cut_blend.h"
 
@@ -70,14 +69,13 @@ int64_t writing_bytes(const TileParameters& p, bool png_output) {
 
 std::optional<PictureHead> read_source_head(const std::string& name, bool literal) {
     try {
-        if (literal ? has_extension(name, ".avi") : is_avi_name(name)) {
+        if (is_avi_name(name, literal)) {
             const AviImage avi(name);
             return PictureHead{avi.get_size(), kFrameDecoding, 0, true};
         }
         UrlResolver resolver;
         resolver.init(false);
-        const std::unique_ptr<MemoryObject> data =
-            literal ? resolver.resolve_file(name) : resolver.resolve(name);
+        const std::unique_ptr<MemoryObject> data = resolve_source(resolver, name, literal);
         return head_of_data(*data);
     } catch (...) {
         return std::nullopt;
