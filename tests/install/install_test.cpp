@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
+#include <set>
 
 #include "app/settings_location.h"
 #include "support/avi_bytes.h"
@@ -70,6 +72,30 @@ TEST_F(Installed, TheCommandLineToolMakesTilesFromEverySourceKind) {
     }
     EXPECT_TRUE(fs::exists(prefix() + "/share/man/man1/tilomat-cli.1.gz"));
     EXPECT_TRUE(fs::exists(prefix() + "/share/man/ru/man1/tilomat-cli.1.gz"));
+}
+
+// Both manual pages, English and Russian, describe every option the usage names.
+TEST_F(Installed, BothManualPagesDescribeEveryOptionOfTheUsage) {
+    const std::string usage = file("usage");
+    ASSERT_EQ(run(shell_quoted(prefix() + "/bin/tilomat-cli") + " --help", usage), 0);
+    const std::regex option("--[a-z][a-z-]*");
+    std::set<std::string> options;
+    const std::string text = read_file(usage);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        options.insert(it->str());
+    }
+    ASSERT_GE(options.size(), 10u) << text;
+    for (const char* page :
+         {"/share/man/man1/tilomat-cli.1.gz", "/share/man/ru/man1/tilomat-cli.1.gz"}) {
+        const std::string out = file("page");
+        ASSERT_EQ(run("gzip -dc " + shell_quoted(prefix() + page), out), 0) << page;
+        // The page's source writes each hyphen of an option as "\\-".
+        const std::string source = std::regex_replace(read_file(out), std::regex(R"(\\-)"), "-");
+        for (const std::string& name : options) {
+            EXPECT_NE(source.find(name), std::string::npos) << page << " lacks " << name;
+        }
+    }
 }
 
 // The menu entry passes the desktop-entry checker and is installed with the window program and
