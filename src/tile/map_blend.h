@@ -28,6 +28,9 @@ class MapBlend {
     // Tile rows first to end - 1, as blend_tile_rows lays them out.
     void rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const;
 
+    // Where the cut mode cuts, as TileBlend tells.
+    const CutPaths* paths() const { return blend_.paths(); }
+
   private:
     TileBlend blend_;
     MapKind kind_;
