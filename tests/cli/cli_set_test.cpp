@@ -7,11 +7,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <vector>
 
 #include "cli_support.h"
 #include "support/test_support.h"
+#include "tile/working_set.h"
 
 namespace tilomat {
 namespace {
@@ -71,10 +71,11 @@ Pixels pixels_of_bmp(const std::string& path) {
 // Fine noise over a tone that changes across the picture, and its negative.
 PixelOf texture(bool negative) {
     return [negative](int32_t x, int32_t y, uint8_t* bgr) {
-        std::mt19937 random(static_cast<uint32_t>(y * 1000 + x));
         for (int32_t k = 0; k < 3; ++k) {
             const double tone = 90 + 50 * std::sin(x * 0.05 + k) + 30 * std::cos(y * 0.07);
-            const auto v = static_cast<uint8_t>(tone + static_cast<double>(random() % 60));
+            const auto noise =
+                static_cast<uint32_t>((x * 7919 + y * 104729 + k * 31) * 2654435761u);
+            const auto v = static_cast<uint8_t>(tone + static_cast<double>(noise >> 26));
             bgr[k] = negative ? static_cast<uint8_t>(255 - v) : v;
         }
     };
@@ -230,6 +231,30 @@ TEST(TilomatCliSet, EveryOutputOrNone) {
     // The limit case fails for the limit alone.
     const CliRun roomy = run_cli(f.dir, cases[3].args);
     EXPECT_EQ(roomy.status, 0) << roomy.err;
+}
+
+// A set takes the memory of its largest picture: the maps are tiled one by one, after the source.
+TEST(TilomatCliSet, TheMemoryGivenCountsTheMaps) {
+    SetFiles f;
+    const std::string large = f.dir.file("large.bmp");
+    write_file(large, bmp_file(10 * kW, 10 * kH, texture(true)));
+    const TileParameters p{kW, kH, 20, 20};
+    const int64_t source_bytes = tile_working_set(*read_source_head(f.source), p, false);
+    const int64_t map_bytes = tile_working_set(*read_source_head(large), p, false);
+    ASSERT_GT(map_bytes, source_bytes);
+    const auto run = [&](int64_t memory) {
+        return run_cli(f.dir, "--memory " + std::to_string(memory) + " " + shell_quoted(f.source) +
+                                  " " + f.quoted("tile.bmp") + " --also " + shell_quoted(large) +
+                                  " " + f.quoted("map.bmp"));
+    };
+    const CliRun refused = run(map_bytes - 1);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "Ошибка (TILE): Недостаточно памяти для плитки такого размера\n");
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("tile.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(f.dir.file("map.bmp")));
+    const CliRun made = run(map_bytes);
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(std::filesystem::exists(f.dir.file("map.bmp")));
 }
 
 TEST(TilomatCliSet, MalformedSetsAreUsageErrors) {
