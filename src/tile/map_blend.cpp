@@ -32,9 +32,10 @@ void unit_normals(uint8_t* pixels, int32_t count) {
             at[1] = at[2] = 128;
             continue;
         }
-        at[0] = stored(z / length);
-        at[1] = stored(y / length);
-        at[2] = stored(x / length);
+        const float scale = 1.0f / length;
+        at[0] = stored(z * scale);
+        at[1] = stored(y * scale);
+        at[2] = stored(x * scale);
     }
 }
 
