@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "raster/row_bands.h"
 #include "tile/cut_blend.h"
 
 namespace tilomat {
@@ -129,6 +130,14 @@ TEST(MapBlend, ANormalMapsTileHoldsUnitVectors) {
         }
         EXPECT_LT(worst, 0.04) << static_cast<int>(mode);
         EXPECT_LT(shortest_plain, 0.3) << static_cast<int>(mode);
+
+        // Bands of rows made side by side, as the writer makes them, give the same bytes.
+        const MapBlend blend(map.data(), row_stride(p.W), p, leading.paths(), MapKind::Normal);
+        std::vector<uint8_t> banded(normal.size());
+        in_row_bands(p.H - p.Y, 1 << 20, [&](int32_t first, int32_t end) {
+            blend.rows(first, end, banded.data() + static_cast<ptrdiff_t>(first) * ts, ts);
+        });
+        EXPECT_EQ(banded, normal);
     }
 }
 
