@@ -148,10 +148,10 @@ PendingFile::~PendingFile() {
 }
 
 void PendingFile::put_in_place() {
-    if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        throw_error_with_name(kCannotOpen, file_name_, "FMEM");
-    }
+    const bool renamed = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!renamed) std::remove(temporary_.c_str());
     temporary_.clear();
+    if (!renamed) throw_error_with_name(kCannotOpen, file_name_, "FMEM");
 }
 
 bool is_temporary_name(std::string_view name, std::string_view file_name) {
