@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "raster/memory_surface.h"
+#include "raster/row_bands.h"
+#include "tile/cut_blend.h"
 #include "tile/even_light.h"
+#include "tile/map_blend.h"
 #include "tile/tile_blend.h"
 
 namespace tilomat {
@@ -71,6 +74,41 @@ void BM_MemcpyBlendBytes(benchmark::State& state) {
     memcpy_floor(state, blend_bytes());
 }
 BENCHMARK(BM_MemcpyBlendBytes)->Unit(benchmark::kMillisecond);
+
+// ---- one more map of a material set: the source's cut paths laid on another picture ---------
+
+// Beside BM_BlendTile: a map cut along paths found once in the leading picture does no search
+// of its own, and should cost about what the linear blend does. Items are source pixels; the
+// argument is the map's kind (0 plain, 1 normal).
+void BM_MapAlongPaths(benchmark::State& state) {
+    TileParameters p{kBlendSide, kBlendSide, kOverlap, kOverlap};
+    p.blend = BlendMode::Cut;
+    const int32_t source_stride = stride(PixelFormat::Rgb24, p.W);
+    const int32_t tile_stride = stride(PixelFormat::Rgb24, p.W - p.X);
+    const std::vector<uint8_t> source = noise(static_cast<size_t>(source_stride) * p.H);
+    const CutPaths paths = CutBlend(source.data(), source_stride, p).paths();
+    std::vector<uint8_t> map = source;
+    for (auto& b : map)
+        b = static_cast<uint8_t>(b * 7 + 13);
+    std::vector<uint8_t> tile(static_cast<size_t>(tile_stride) * (p.H - p.Y));
+    const auto kind = static_cast<MapKind>(state.range(0));
+    for (auto _ : state) {
+        const MapBlend blend(map.data(), source_stride, p, &paths, kind);
+        in_row_bands(p.H - p.Y, p.W - p.X, [&](int32_t first, int32_t end) {
+            blend.rows(first, end, tile.data() + static_cast<ptrdiff_t>(first) * tile_stride,
+                       tile_stride);
+        });
+        benchmark::DoNotOptimize(tile.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{p.W} * p.H);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * blend_bytes()));
+}
+BENCHMARK(BM_MapAlongPaths)
+    ->ArgName("normal")
+    ->Arg(static_cast<int64_t>(MapKind::Plain))
+    ->Arg(static_cast<int64_t>(MapKind::Normal))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // ---- raw_stretch_smooth in Rgb24 -------------------------------------------------------------
 

@@ -524,6 +524,12 @@ Texture cut</translation>
                          доступная память, что меньше)
   --fast-decode          декодировать источник JPEG в 1/2, 1/4 или 1/8 размера, если это
                          ещё покрывает --width x --height: быстрее, чуть менее точно
+  --also MAP OUTPUT      ещё одна карта того же материала (шероховатость, высота...):
+                         её плитка режется там же, где плитка SOURCE, и пишется в OUTPUT;
+                         задаётся сколько угодно раз; свет карты не выравнивается
+  --also-normal MAP OUTPUT
+                         то же для карты нормалей (RGB = XYZ x 1/2 + 1/2): её векторы
+                         в полосах снова делаются единичной длины
   --output-dir DIR       сделать по плитке на каждый SOURCE в DIR (создаётся, если её нет),
                          с именем источника: photos/sea.jpg даёт DIR/sea.bmp
   --help                 показать эту справку
@@ -544,6 +550,11 @@ Texture cut</translation>
 Плитка имеет размер (W - X) x (H - Y) пикселей. При успехе выводится строка размера плитки
 и код выхода 0; при ошибке сообщение идёт в стандартный вывод ошибок, OUTPUT не пишется,
 а код выхода 1.
+
+С --also выводится строка размера каждой плитки набора, по порядку. MAP другого размера
+масштабируется, как SOURCE, если у него те же пропорции. Плитки набора пишутся все или ни
+одной: если не удалась одна, ни один OUTPUT не меняется. OUTPUT не может совпадать
+с SOURCE, с MAP или с другим OUTPUT.
 
 Пакет делает плитки параллельно, по источнику на ядро, пока хватает памяти: источник
 ждёт, пока не уместится то, что ему нужно по его заголовку. Источник с ошибкой выводит
@@ -578,6 +589,12 @@ Options:
                          memory, whichever is smaller)
   --fast-decode          decode a JPEG source at 1/2, 1/4 or 1/8 of its size when that
                          still covers --width x --height: faster, a little less faithful
+  --also MAP OUTPUT      another map of the same material (roughness, height...): its
+                         tile is cut where SOURCE&apos;s tile is and written to OUTPUT;
+                         give it any number of times; a map&apos;s light is never evened
+  --also-normal MAP OUTPUT
+                         the same for a normal map (RGB = XYZ x 1/2 + 1/2): its vectors
+                         are made unit length again in the bands
   --output-dir DIR       make one tile per SOURCE in DIR (made when missing), named
                          after the source: photos/sea.jpg gives DIR/sea.bmp
   --help                 show this text
@@ -599,12 +616,41 @@ The tile is (W - X) x (H - Y) pixels. On success the tile&apos;s size line is pr
 exit status is 0; on failure the error goes to standard error, no OUTPUT is written and
 the exit status is 1.
 
+With --also the size line of each tile of the set is printed, in order. A MAP of another
+size is resampled as SOURCE is when it has the same proportions. A set&apos;s tiles are written
+all or none: when one fails, no OUTPUT changes. No OUTPUT may be SOURCE, a MAP or another
+OUTPUT.
+
 A batch makes its tiles in parallel, one source per core, while its memory allows:
 a source waits until what its header says it needs fits. A source that fails prints
 &quot;SOURCE: error&quot; to standard error and the others go on; the exit status is 1 if any
 failed. On a terminal a progress line (&quot;12/240 tiles&quot;) is shown. Ctrl+C lets the tiles
 in progress finish and makes no more.
 </translation>
+    </message>
+    <message>
+        <source>%s: укажите MAP и OUTPUT</source>
+        <translation>%s: give a MAP and an OUTPUT</translation>
+    </message>
+    <message>
+        <source>%s задаётся только без --output-dir: набор карт делается для одного SOURCE</source>
+        <translation>%s goes without --output-dir: a set of maps is made for one SOURCE</translation>
+    </message>
+    <message>
+        <source>Карта %s размером %sx%s не подходит к источнику %sx%s: у карты должны быть те же пропорции</source>
+        <translation>The map %s of %sx%s does not fit the source of %sx%s: a map must have the same proportions</translation>
+    </message>
+    <message>
+        <source>Не удалось заменить файл %s; новые плитки уже в %s, остальные файлы набора не изменены</source>
+        <translation>Could not replace the file %s; the new tiles are already in %s, the set&apos;s other files are unchanged</translation>
+    </message>
+    <message>
+        <source>OUTPUT %s - это SOURCE или MAP набора</source>
+        <translation>OUTPUT %s is the SOURCE or a MAP of the set</translation>
+    </message>
+    <message>
+        <source>OUTPUT %s назван в наборе дважды</source>
+        <translation>OUTPUT %s is named twice in the set</translation>
     </message>
 </context>
 </TS>

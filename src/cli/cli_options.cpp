@@ -37,6 +37,12 @@ const char* const kCliUsage = Text::ru(
     "                         доступная память, что меньше)\n"
     "  --fast-decode          декодировать источник JPEG в 1/2, 1/4 или 1/8 размера, если это\n"
     "                         ещё покрывает --width x --height: быстрее, чуть менее точно\n"
+    "  --also MAP OUTPUT      ещё одна карта того же материала (шероховатость, высота...):\n"
+    "                         её плитка режется там же, где плитка SOURCE, и пишется в OUTPUT;\n"
+    "                         задаётся сколько угодно раз; свет карты не выравнивается\n"
+    "  --also-normal MAP OUTPUT\n"
+    "                         то же для карты нормалей (RGB = XYZ x 1/2 + 1/2): её векторы\n"
+    "                         в полосах снова делаются единичной длины\n"
     "  --output-dir DIR       сделать по плитке на каждый SOURCE в DIR (создаётся, если её нет),\n"
     "                         с именем источника: photos/sea.jpg даёт DIR/sea.bmp\n"
     "  --help                 показать эту справку\n"
@@ -57,6 +63,11 @@ const char* const kCliUsage = Text::ru(
     "Плитка имеет размер (W - X) x (H - Y) пикселей. При успехе выводится строка размера плитки\n"
     "и код выхода 0; при ошибке сообщение идёт в стандартный вывод ошибок, OUTPUT не пишется,\n"
     "а код выхода 1.\n"
+    "\n"
+    "С --also выводится строка размера каждой плитки набора, по порядку. MAP другого размера\n"
+    "масштабируется, как SOURCE, если у него те же пропорции. Плитки набора пишутся все или ни\n"
+    "одной: если не удалась одна, ни один OUTPUT не меняется. OUTPUT не может совпадать\n"
+    "с SOURCE, с MAP или с другим OUTPUT.\n"
     "\n"
     "Пакет делает плитки параллельно, по источнику на ядро, пока хватает памяти: источник\n"
     "ждёт, пока не уместится то, что ему нужно по его заголовку. Источник с ошибкой выводит\n"
@@ -150,6 +161,29 @@ std::string take_value(CliOptions& o, std::string_view name, const std::string& 
     return {};
 }
 
+// The option that names a map of the set, or null.
+std::optional<MapKind> map_option(std::string_view name) {
+    if (name == "--also") return MapKind::Plain;
+    if (name == "--also-normal") return MapKind::Normal;
+    return std::nullopt;
+}
+
+// Takes "--also MAP OUTPUT" (or "--also=MAP OUTPUT") from argument i on, leaving i at the last
+// one taken; or says why it cannot.
+std::string take_map(CliOptions& o, std::string_view name, MapKind kind, int& i, int argc,
+                     const char* const* argv) {
+    const std::string_view arg = argv[i];
+    std::vector<std::string> values;
+    if (const size_t equals = arg.find('='); equals != std::string_view::npos) {
+        values.emplace_back(arg.substr(equals + 1));
+    }
+    while (values.size() < 2 && i + 1 < argc)
+        values.emplace_back(argv[++i]);
+    if (values.size() < 2) return filled_text(Text::ru("%s: укажите MAP и OUTPUT"), {name});
+    o.also.push_back({values[0], values[1], kind});
+    return {};
+}
+
 // The first option given that only a batch takes, or null.
 const char* batch_option_given(const CliOptions& o) {
     if (o.format) return "--format";
@@ -180,6 +214,12 @@ CliParse parse_cli(int argc, const char* const* argv) {
         // "--flag", "--name value" or "--name=value".
         const size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
+        if (const auto kind = map_option(name)) {
+            if (std::string error = take_map(o, name, *kind, i, argc, argv); !error.empty()) {
+                return {std::nullopt, std::move(error)};
+            }
+            continue;
+        }
         if (bool* flag = flag_slot(o, name)) {
             if (equals != std::string_view::npos) {
                 return {std::nullopt, filled_text(Text::ru("%s не принимает значения"), {name})};
@@ -210,6 +250,13 @@ CliParse parse_cli(int argc, const char* const* argv) {
         return {std::nullopt, Text::tr("--format: bmp или png")};
     }
     if (o.output_dir) {
+        if (!o.also.empty()) {
+            const char* name = o.also.front().kind == MapKind::Normal ? "--also-normal" : "--also";
+            return {std::nullopt,
+                    filled_text(Text::ru("%s задаётся только без --output-dir: набор карт "
+                                         "делается для одного SOURCE"),
+                                {name})};
+        }
         if (positional.empty()) return {std::nullopt, Text::tr("укажите хотя бы один SOURCE")};
         o.sources = std::move(positional);
         return {o, {}};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tile/map_blend.h"
 #include "tile/tile_blend.h"
 
 namespace tilomat {
@@ -13,6 +14,13 @@ namespace tilomat {
 struct BatchShard {
     uint32_t index = 0;
     uint32_t count = 1;
+};
+
+// Another map of the source's material, tiled along the source's cuts into an output of its own.
+struct SetMap {
+    std::string map;
+    std::string output;
+    MapKind kind = MapKind::Plain;
 };
 
 // What the command line asks for. The tile's numbers stay texts: they are checked by the tile
@@ -36,6 +44,7 @@ struct CliOptions {
     // The single-source form: one SOURCE, one OUTPUT file.
     std::string source;
     std::string output;
+    std::vector<SetMap> also;  // the source's material set, single-source form only
     // The batch form: every SOURCE gets a tile in output_dir, in the format's files.
     std::optional<std::string> output_dir;
     std::optional<std::string> format;  // "bmp" or "png"

@@ -7,6 +7,7 @@
 #include "cli/batch.h"
 #include "cli/batch_names.h"
 #include "cli/cli_options.h"
+#include "cli/material_set.h"
 #include "cli/report_target.h"
 #include "cli/shown_name.h"
 #include "cli/tile_job.h"
@@ -30,6 +31,10 @@ std::vector<std::string> names_given(const CliOptions& o) {
     for (const std::string& name : {o.source, o.output, file_of_source(o.source),
                                     o.output_dir.value_or(""), o.report.value_or("")})
         names.push_back(name);
+    for (const SetMap& m : o.also) {
+        names.push_back(m.map);
+        names.push_back(m.output);
+    }
     return names;
 }
 
@@ -67,7 +72,12 @@ int run(int argc, const char* const* argv) {
     set_error_presenter([names](const std::string& caption, const std::string& text) {
         std::cerr << shown_text(caption + ": " + text, names) << '\n';
     });
-    if (!o.output_dir) return run_single(o);
+    if (!o.output_dir) {
+        if (const std::string refusal = set_refusal(o); !refusal.empty()) {
+            return usage_error(refusal, names);
+        }
+        return run_single(o);
+    }
     if (const std::string refusal = report_refusal(o); !refusal.empty()) {
         return usage_error(refusal, names);
     }

@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
+#include "cli/material_set.h"
 #include "foundation/error_collector.h"
 #include "foundation/translation.h"
 #include "streams/source_name.h"
@@ -84,7 +86,8 @@ class BudgetHold {
         TileField broken = TileField::Width;
         const auto p = parameters_for(o, head->size, broken);
         if (!p) return true;
-        const int64_t bytes = tile_working_set(*head, *p, has_extension(output, ".png"));
+        const int64_t bytes = std::max(tile_working_set(*head, *p, has_extension(output, ".png")),
+                                       maps_working_set(o.also, *p));
         switch (budget.take(bytes, give_up)) {
             case MemoryBudget::Take::TooLarge:
                 throw_no_tile_memory();
@@ -116,9 +119,16 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
     const auto parameters = parameters_for(o, source.image()->get_size(), broken);
     if (!parameters) return {false, rule_text(broken)};
     const TileParameters& p = *parameters;
+    const Size made{p.W - p.X, p.H - p.Y};
+    if (!o.also.empty()) {
+        write_material_set(source, p, output, o.also, decoded_at_least(o));
+        std::string lines = status_line(made, output);
+        for (const SetMap& m : o.also)
+            lines += '\n' + status_line(made, m.output);
+        return {true, lines};
+    }
     TileSurfaces tile;
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
-    const Size made{p.W - p.X, p.H - p.Y};
     tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
         const TileBlend blend(rows, step, p);
         write_tile_bands(output, made,

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -117,22 +118,40 @@ std::string make_temporary_beside(const std::string& target, const std::string& 
 }  // namespace
 
 void replace_file(const std::string& file_name, const std::function<void(FileMemory&)>& write) {
-    const std::string target = link_target(file_name);
-    check_replaceable(target, file_name);
-    const std::string temporary = make_temporary_beside(target, file_name);
+    PendingFile(file_name, write).put_in_place();
+}
+
+PendingFile::PendingFile(const std::string& file_name,
+                         const std::function<void(FileMemory&)>& write)
+    : file_name_(file_name), target_(link_target(file_name)) {
+    check_replaceable(target_, file_name);
+    temporary_ = make_temporary_beside(target_, file_name);
     try {
-        FileMemory file(temporary, kOpenExisting, kGenericRead | kGenericWrite,
+        FileMemory file(temporary_, kOpenExisting, kGenericRead | kGenericWrite,
                         kRandomAccess | kArchive, kShareNone);
         write(file);
         file.flush();
         file.close();
-        if (std::rename(temporary.c_str(), target.c_str()) != 0) {
-            throw_error_with_name(kCannotOpen, file_name, "FMEM");
-        }
     } catch (...) {
-        std::remove(temporary.c_str());
+        std::remove(temporary_.c_str());
         throw;
     }
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : file_name_(std::move(other.file_name_)),
+      target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})) {}
+
+PendingFile::~PendingFile() {
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
+}
+
+void PendingFile::put_in_place() {
+    const bool renamed = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!renamed) std::remove(temporary_.c_str());
+    temporary_.clear();
+    if (!renamed) throw_error_with_name(kCannotOpen, file_name_, "FMEM");
 }
 
 bool is_temporary_name(std::string_view name, std::string_view file_name) {

@@ -132,18 +132,23 @@ void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TilePar
     }
 }
 
-TileBlend::TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p)
+TileBlend::TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
+                     const CutPaths* paths)
     : source_(source), source_stride_(source_stride), p_(p) {
     if (p.blend != BlendMode::Cut || !CutBlend::cuts(p)) return;
     // The cut's working memory grows with the bands: running out is the tile's size's fault.
     try {
-        cut_ = std::make_unique<CutBlend>(source, source_stride, p);
+        cut_ = std::make_unique<CutBlend>(source, source_stride, p, paths);
     } catch (const std::bad_alloc&) {
         throw_no_tile_memory();
     }
 }
 
 TileBlend::~TileBlend() = default;
+
+const CutPaths* TileBlend::paths() const {
+    return cut_ ? &cut_->paths() : nullptr;
+}
 
 void TileBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
     if (cut_) {

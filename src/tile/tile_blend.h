@@ -59,19 +59,25 @@ void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TilePar
                      int32_t first, int32_t end, uint8_t* rows, int32_t rows_stride);
 
 class CutBlend;
+struct CutPaths;
 
 // The blend of one source in the parameters' mode, made ready once (the cut mode finds its cuts
 // here) so that its rows can then be made in any bands, side by side or as they are written
-// out, always to the same bytes. The source must outlive it.
+// out, always to the same bytes. The source must outlive it. Given the cut paths of another
+// picture of the same size, the cut mode cuts along them and searches for none.
 class TileBlend {
   public:
-    TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p);
+    TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
+              const CutPaths* paths = nullptr);
     ~TileBlend();
     TileBlend(const TileBlend&) = delete;
     TileBlend& operator=(const TileBlend&) = delete;
 
     // Tile rows first to end - 1, as blend_tile_rows lays them out.
     void rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const;
+
+    // Where the cut mode cuts, or null when the tile is blended linearly throughout.
+    const CutPaths* paths() const;
 
   private:
     const uint8_t* source_;

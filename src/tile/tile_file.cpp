@@ -104,7 +104,12 @@ void write_tile_file(const std::string& file_name, Image& picture, const SavePro
 
 void write_tile_bands(const std::string& file_name, Size size, const MakeRows& make,
                       const SaveProgress& progress) {
-    replace_file(file_name, [&](FileMemory& file) {
+    pending_tile_bands(file_name, size, make, progress).put_in_place();
+}
+
+PendingFile pending_tile_bands(const std::string& file_name, Size size, const MakeRows& make,
+                               const SaveProgress& progress) {
+    return PendingFile(file_name, [&](FileMemory& file) {
         if (has_extension(file_name, ".png")) {
             MemorySurface picture;
             reshape_for_tile(picture, size);

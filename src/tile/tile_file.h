@@ -4,6 +4,7 @@
 #include <string>
 
 #include "images/image.h"
+#include "streams/replace_file.h"
 
 namespace tilomat {
 
@@ -28,5 +29,9 @@ using MakeRows = std::function<void(int32_t first, int32_t end, uint8_t* rows, i
 // file is written as the bands are made, from small buffers, with no picture of its own.
 void write_tile_bands(const std::string& file_name, Size size, const MakeRows& make,
                       const SaveProgress& progress = {});
+// Writes it so too, but leaves it pending beside its target, for several files put in place
+// together.
+PendingFile pending_tile_bands(const std::string& file_name, Size size, const MakeRows& make,
+                               const SaveProgress& progress = {});
 
 }  // namespace tilomat

@@ -133,5 +133,37 @@ TEST(ReplaceFile, TheReplacedFileKeepsItsOwnerGroupAndPermissions) {
     EXPECT_EQ(read_file(path), "new");
 }
 
+int entries_in(const std::string& folder) {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(folder),
+                                          std::filesystem::directory_iterator()));
+}
+
+// A pending file leaves its target as it was until it is put in place; one never put in place
+// leaves nothing, and a rename the system refuses (the target made a folder meanwhile) names the
+// target and leaves no temporary file either.
+TEST(PendingFile, ReplacesItsTargetOnlyWhenPutInPlace) {
+    TempDir dir;
+    const std::string kept = dir.file("kept.bmp"), put = dir.file("put.bmp"),
+                      refused = dir.file("refused.bmp");
+    write_file(kept, "old");
+    write_file(put, "old");
+    {
+        PendingFile unused(kept, [](FileMemory& file) { write_text(file, "new"); });
+        PendingFile moved = std::move(unused);
+        PendingFile used(put, [](FileMemory& file) { write_text(file, "new"); });
+        PendingFile blocked(refused, [](FileMemory& file) { write_text(file, "new"); });
+        EXPECT_EQ(entries_in(dir.path()), 5);
+        EXPECT_EQ(read_file(put), "old");
+        used.put_in_place();
+        EXPECT_EQ(read_file(put), "new");
+        std::filesystem::create_directories(refused + "/inside");
+        EXPECT_EQ(thrown_by([&] { blocked.put_in_place(); }),
+                  error("Не удалось создать/открыть файл:\n\n" + refused, "FMEM"));
+        EXPECT_EQ(entries_in(dir.path()), 4);
+    }
+    EXPECT_EQ(read_file(kept), "old");
+    EXPECT_EQ(entries_in(dir.path()), 3);
+}
+
 }  // namespace
 }  // namespace tilomat
