@@ -1,10 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "images/gif_frames.h"
 #include "images/image.h"
+#include "images/picture_decoding.h"
 #include "raster/memory_surface.h"
 #include "streams/memory_object.h"
 
@@ -45,8 +45,6 @@ class AnimatedPicture : public Image {
     bool loops() const { return loops_; }
 
   private:
-    struct Decoder;
-
     // Decodes onwards to the current frame and shows it; false when it gave no picture, and the
     // rows then keep what they showed.
     bool show_current();
@@ -56,7 +54,7 @@ class AnimatedPicture : public Image {
     MemoryObject& data_;
     std::vector<GifFrame> frames_;
     std::vector<int32_t> periods_;
-    std::unique_ptr<Decoder> decoder_;
+    Decoding decoder_;
     MemorySurface rows_;
     int32_t rate_ = kDefaultFrameRate;
     int32_t current_ = 0;
@@ -64,8 +62,5 @@ class AnimatedPicture : public Image {
     int32_t decoded_ = -1;  // the last frame the decoder took
     bool loops_ = false;
 };
-
-// Whether the bytes begin as a GIF file does.
-bool is_gif_file(const uint8_t* bytes, int32_t size);
 
 }  // namespace tilomat

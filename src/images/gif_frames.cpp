@@ -23,6 +23,11 @@ bool is_loop_block(const uint8_t* block, int64_t available) {
 
 }  // namespace
 
+bool is_gif_file(const uint8_t* bytes, int32_t size) {
+    return size >= 6 &&
+           (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0);
+}
+
 GifFrames gif_frames(const uint8_t* bytes, int32_t size) {
     GifFrames found;
     constexpr int32_t kScreenEnd = 13;  // signature and logical screen

@@ -21,6 +21,9 @@ struct GifFrames {
     bool loops = false;
 };
 
+// Whether the bytes begin as a GIF file does.
+bool is_gif_file(const uint8_t* bytes, int32_t size);
+
 // The frames of GIF data, found by walking its blocks without decoding them. The walk stops at
 // the trailer, at a byte no block begins with, or where the file ends.
 GifFrames gif_frames(const uint8_t* bytes, int32_t size);

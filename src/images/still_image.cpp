@@ -7,8 +7,9 @@
 #include "foundation/ffmpeg.h"
 #include "images/bit_field_bmp.h"
 #include "images/cut_short.h"
-#include "images/frame_rows.h"
+#include "images/gif_frames.h"
 #include "images/jpeg_decoder.h"
+#include "images/picture_decoding.h"
 #include "images/picture_head.h"
 #include "images/png_decoder.h"
 #include "raster/pixel_format.h"
@@ -71,55 +72,18 @@ AVCodecID codec_of(const uint8_t* b, int32_t size) {
     if (begins_with(b, size, "II*\0", 4) || begins_with(b, size, "MM\0*", 4)) {
         return AV_CODEC_ID_TIFF;
     }
-    if (begins_with(b, size, "GIF87a", 6) || begins_with(b, size, "GIF89a", 6)) {
-        return AV_CODEC_ID_GIF;
-    }
+    if (is_gif_file(b, size)) return AV_CODEC_ID_GIF;
     const AVCodecID pnm = pnm_codec(b, size);
     if (pnm != AV_CODEC_ID_NONE) return pnm;
     return is_tga(b, size) ? AV_CODEC_ID_TARGA : AV_CODEC_ID_NONE;
 }
 
+// The whole file is one packet; the decoder gives the picture, or for a GIF its first frame.
 // PNG chunks carry checksums, which FFmpeg's decoder skips unless told: a damaged file is refused
 // rather than shown with whatever the damage made of it.
-void check_checksums(AVCodecContext* context) {
-    context->err_recognition |= AV_EF_CRCCHECK;
-}
-
-// The FFmpeg objects of one decode, freed on every way out.
-struct Decoding {
-    AVCodecContext* context = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-
-    Decoding() = default;
-    Decoding(const Decoding&) = delete;
-    Decoding& operator=(const Decoding&) = delete;
-    // Frees only what was taken, so that nothing here loads the libraries.
-    ~Decoding() {
-        if (frame != nullptr) ff::av_frame_free(&frame);
-        if (packet != nullptr) ff::av_packet_free(&packet);
-        if (context != nullptr) ff::avcodec_free_context(&context);
-    }
-};
-
-// The whole file is one packet; the decoder gives the picture, or for a GIF its first frame.
-// The pixel limit makes the decoder refuse a larger picture before it takes its buffers.
 void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64_t most_pixels) {
-    const AVCodec* codec = ff::avcodec_find_decoder(id);
-    if (codec == nullptr) bad_picture();
-    d.context = ff::avcodec_alloc_context3(codec);
-    d.packet = ff::av_packet_alloc();
-    d.frame = ff::av_frame_alloc();
-    if (!d.context || !d.packet || !d.frame) throw_system_code(ENOMEM);
-    d.context->max_pixels = most_pixels;
-    d.context->thread_count = 1;  // one picture: nothing for frame threads to share
-    check_checksums(d.context);
-    if (ff::avcodec_open2(d.context, codec, nullptr) < 0) bad_picture();
-    // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
-    if (ff::av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
-    std::memcpy(d.packet->data, bytes, static_cast<size_t>(size));
-    int received = ff::avcodec_send_packet(d.context, d.packet);
-    if (received >= 0) received = ff::avcodec_receive_frame(d.context, d.frame);
+    d.open(id, most_pixels, AV_EF_CRCCHECK);
+    int received = d.decode(bytes, size);
     if (received == AVERROR(EAGAIN)) {  // a decoder that gives its picture at the end
         ff::avcodec_send_packet(d.context, nullptr);
         received = ff::avcodec_receive_frame(d.context, d.frame);

@@ -1,6 +1,7 @@
-#include "images/frame_rows.h"
+#include "images/picture_decoding.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,35 @@ ScaledRows scale(const AVFrame* f, AVPixelFormat to) {
 }
 
 }  // namespace
+
+Decoding::~Decoding() {
+    if (frame != nullptr) ff::av_frame_free(&frame);
+    if (packet != nullptr) ff::av_packet_free(&packet);
+    if (context != nullptr) ff::avcodec_free_context(&context);
+}
+
+void Decoding::open(AVCodecID id, int64_t most_pixels, int err_recognition) {
+    const AVCodec* codec = ff::avcodec_find_decoder(id);
+    if (codec == nullptr) bad_picture();
+    context = ff::avcodec_alloc_context3(codec);
+    packet = ff::av_packet_alloc();
+    frame = ff::av_frame_alloc();
+    if (!context || !packet || !frame) throw_system_code(ENOMEM);
+    context->max_pixels = most_pixels;
+    context->thread_count = 1;  // one picture, or frames that each build on the one before
+    context->err_recognition |= err_recognition;
+    if (ff::avcodec_open2(context, codec, nullptr) < 0) bad_picture();
+}
+
+int Decoding::decode(const uint8_t* bytes, int32_t size) {
+    if (ff::av_new_packet(packet, size) < 0) throw_system_code(ENOMEM);
+    std::memcpy(packet->data, bytes, static_cast<size_t>(size));
+    int result = ff::avcodec_send_packet(context, packet);
+    ff::av_packet_unref(packet);
+    if (result >= 0) result = ff::avcodec_receive_frame(context, frame);
+    if (result == AVERROR(ENOMEM)) throw_system_code(ENOMEM);
+    return result;
+}
 
 void show_upright(AVFrame* frame, MemorySurface& target) {
     const int32_t width = frame->width, height = frame->height;
