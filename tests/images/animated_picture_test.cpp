@@ -188,6 +188,27 @@ TEST(AnimatedPicture, AFileCutShortInFrameTenPlaysTheFramesBefore) {
               error("SETNUM: слишком большое значение num", "IMG"));
 }
 
+// Wherever the file ends, the first frame is refused or every frame whose data are whole plays.
+TEST(AnimatedPicture, AFileCutAnywhereIsRefusedOrPlaysItsWholeFrames) {
+    const std::string file = thirty_frames();
+    for (size_t length = 0; length <= file.size(); ++length) {
+        Opened gif(file.substr(0, length));
+        const auto whole = static_cast<int32_t>(frames_of(file.substr(0, length)).frames.size());
+        if (whole == 0) {
+            EXPECT_EQ(thrown_by([&] { AnimatedPicture picture(gif.memory); }),
+                      error("Неверный формат", "IMG"))
+                << length;
+            continue;
+        }
+        AnimatedPicture picture(gif.memory);
+        ASSERT_EQ(picture.frame_count(), whole) << length;
+        for (int32_t n = whole - 1; n >= 0; n -= 3) {
+            picture.SETNUM(n);
+            ASSERT_EQ(pixels_of(picture), filled(colour(n))) << length << " " << n;
+        }
+    }
+}
+
 // A code size over 12 bits makes the decoder refuse the frame's data.
 std::string with_bad_code_size(std::string file, int32_t frame) {
     const GifFrame f = frames_of(file).frames[static_cast<size_t>(frame)];
