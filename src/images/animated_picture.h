@@ -13,9 +13,10 @@ namespace tilomat {
 // An animated GIF, its frames decoded one at a time as they are asked for, never all at once:
 // the decoder composes each frame on the one before, as the frames' disposal says, so going
 // forward decodes one frame and going back starts again from the first. A frame is shown in 24
-// bits, transparency over white, exactly as StillImage shows the first. The frame rate is the
-// largest that divides every frame's delay; a delay under 2 hundredths of a second is taken as
-// 10, as other viewers take it. A frame that fails to decode leaves the picture shown before it.
+// bits, transparency over white, exactly as StillImage shows the first. The frame rate's period
+// is the longest that divides every frame's delay, and a frame stays for its delay's number of
+// periods; a delay under 2 hundredths of a second is taken as 10, as other viewers take it. A
+// frame that fails to decode leaves the picture shown before it.
 class AnimatedPicture : public Image {
   public:
     // The data stay the caller's and must outlive the picture. Data that are no GIF, or whose
