@@ -127,7 +127,10 @@ void on_command(Application& app, intptr_t id) {
             browse_source(app);
             break;
         case kViewButton:
-            if (app.source.image() != nullptr) view_source(app.main_dialog, *app.source.image());
+            if (app.source.image() != nullptr) {
+                view_source(app.main_dialog, *app.source.image(),
+                            item_text(app.main_dialog, kSourceNameEdit));
+            }
             break;
         case kSaveButton:
             save_tile(app);

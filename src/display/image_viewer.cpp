@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "foundation/errors.h"
+#include "images/image_loader.h"
+#include "streams/url_resolver.h"
 #include "window/screen_areas.h"
 #include "window/styles.h"
 
@@ -166,11 +168,22 @@ int32_t ImageViewer::handler(Window& window, void*, WindowEvent event, intptr_t 
     return 0;
 }
 
-void view_source(Window& main_dialog, Image& source_image) {
+void view_source(Window& main_dialog, Image& source_image, const std::string& source_name) {
+    // The file is read again for its frames, and only while the viewer is open.
+    UrlResolver resolver;
+    resolver.init(false);
+    const LoadedAnimation animation =
+        source_name.empty() ? LoadedAnimation{} : load_animation(resolver, source_name);
     ImageViewer viewer;
     viewer.create(&main_dialog, Text::tr("Просмотр...").c_str(), 0, 0, 1, 1,
                   kWsPopup | kWsClipChildren | kWsOverlappedWindow, kWsExDlgModalFrame);
-    viewer.set_image(source_image);
+    if (animation.picture) {
+        viewer.set_image(*animation.picture);
+        viewer.image_window().set_loop(animation.picture->loops());
+        viewer.toolbar().update();
+    } else {
+        viewer.set_image(source_image);
+    }
     viewer.fit();
     viewer.center(nullptr);
     viewer.show(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "display/image_window.h"
 #include "display/toolbar.h"
@@ -42,7 +43,8 @@ class ImageViewer : public Window {
 
 // The main dialog's view command: shows source_image in a viewer titled "Просмотр...", modal
 // over main_dialog and centred on the screen, until the user closes it. The image stays the
-// caller's.
-void view_source(Window& main_dialog, Image& source_image);
+// caller's. When source_name names an animated GIF, whose source image is its first frame, the
+// viewer plays the file's frames instead, looping when the file asks to.
+void view_source(Window& main_dialog, Image& source_image, const std::string& source_name = {});
 
 }  // namespace tilomat

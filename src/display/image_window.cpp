@@ -16,6 +16,8 @@ namespace {
 
 ImageWindow::ImageWindow() = default;
 
+ImageWindow::ImageWindow(Timer::Clock& clock) : timer_(clock) {}
+
 // The window goes first, while the timer and the mutex are still there: its Destroyed handler
 // stops the timer before the picture is deleted.
 ImageWindow::~ImageWindow() {
@@ -36,6 +38,7 @@ void ImageWindow::set_image(Image* source) {
     image_ = std::make_unique<DecodedImage>(*source, screen_format());
     frame_count_ = image_->frame_count();
     image_->SETNUM(0);
+    periods_left_ = image_->frame_periods(0);
     // A rate the timer refuses leaves the picture shown but unplayable, and nobody told of it.
     timer_.init(image_->frame_rate(), true);
     timer_.add_handler(tick, this);
@@ -95,6 +98,7 @@ void ImageWindow::go_to_frame(int32_t n) {
         MutexLock lock(mutex_);
         if (n == picture.current_frame()) return;
         picture.SETNUM(n);
+        periods_left_ = picture.frame_periods(n);
     }
     invalidate(nullptr, false);
 }
@@ -110,6 +114,7 @@ void ImageWindow::tick(Timer& timer, int32_t /*ticks*/, void* user_data) {
     auto& window = *static_cast<ImageWindow*>(user_data);
     {
         MutexLock lock(window.mutex_);
+        if (--window.periods_left_ > 0) return;
         int32_t n = window.image_->current_frame() + 1;
         if (n >= window.frame_count_) {
             if (window.loop_) {
@@ -120,6 +125,7 @@ void ImageWindow::tick(Timer& timer, int32_t /*ticks*/, void* user_data) {
             }
         }
         window.image_->SETNUM(n);
+        window.periods_left_ = window.image_->frame_periods(n);
     }
     window.invalidate(nullptr, false);
 }

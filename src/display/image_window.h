@@ -21,12 +21,15 @@ constexpr auto kPlaybackPaused = static_cast<WindowEvent>(51);   // pause stoppe
 constexpr auto kLoopChanged = static_cast<WindowEvent>(52);      // set_loop changed the flag
 
 // A child window that shows a picture stretched over its client area and plays its frames at the
-// picture's own rate, one frame a tick of its timer, looping or parking on the last frame. The
+// picture's own rate, each frame for its own number of ticks of the timer (frame_periods), looping
+// or parking on the last frame. The
 // picture is decoded in the display's format; the source stays the caller's. The timer thread
 // and the GUI thread meet at the current frame, which the mutex guards.
 class ImageWindow : public Window {
   public:
     ImageWindow();
+    // Times the playback by the clock given rather than the steady clock.
+    explicit ImageWindow(Timer::Clock& clock);
     ~ImageWindow();
 
     void create(Window& parent, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t style,
@@ -58,6 +61,8 @@ class ImageWindow : public Window {
     std::unique_ptr<DecodedImage> image_;
     std::atomic<bool> loop_ = false;
     int32_t frame_count_ = 0;
+    // Ticks until the current frame gives way to the next; the mutex's, as the frame is.
+    int32_t periods_left_ = 1;
     // Declared before the timer, so that it outlives the timer's thread, whose ticks lock it.
     Mutex mutex_;
     Timer timer_;

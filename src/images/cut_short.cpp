@@ -2,44 +2,12 @@
 
 #include <cstdlib>
 
+#include "images/byte_walk.h"
 #include "streams/little_endian.h"
 
 namespace tilomat {
 
 namespace {
-
-// Walks a file's blocks from a place in it; each step says whether the bytes it needs are there.
-class Walk {
-  public:
-    Walk(const uint8_t* bytes, int32_t size, int64_t at) : bytes_(bytes), size_(size), at_(at) {}
-
-    bool skip(int64_t count) {
-        if (count < 0 || at_ + count > size_) return false;
-        at_ += count;
-        return true;
-    }
-    // The next byte, or -1 at the end of the file.
-    int next() { return at_ < size_ ? bytes_[at_++] : -1; }
-
-  private:
-    const uint8_t* bytes_;
-    int64_t size_;
-    int64_t at_;
-};
-
-// GIF data sub-blocks: a length byte and that many bytes, until a length of 0.
-bool skip_sub_blocks(Walk& walk) {
-    for (;;) {
-        const int length = walk.next();
-        if (length <= 0) return length == 0;
-        if (!walk.skip(length)) return false;
-    }
-}
-
-// A colour table of 2^(n + 1) entries of 3 bytes follows when the flags say so.
-bool skip_colour_table(Walk& walk, int flags) {
-    return (flags & 0x80) == 0 || walk.skip(3 << ((flags & 7) + 1));
-}
 
 // The blocks up to the end of the first picture's coded data: the decoder shows only that one.
 bool gif_cut_short(const uint8_t* b, int32_t size) {

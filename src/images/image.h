@@ -35,6 +35,8 @@ class Image : public MemoryObject, public Surface {
     virtual uint8_t mask_coding() const { return 0; }
     virtual uint8_t transparency() const { return kOpaque; }
     virtual int32_t frame_rate() const { return kDefaultFrameRate; }
+    // How many periods of the frame rate a frame stays on show.
+    virtual int32_t frame_periods(int32_t /*frame*/) const { return 1; }
     virtual void SETNUM(int32_t) {}
     virtual int32_t current_frame() const { return 0; }
     virtual bool is_key_frame() const { return true; }

@@ -80,4 +80,17 @@ LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool lit
     return loaded;
 }
 
+LoadedAnimation load_animation(UrlResolver& resolver, const std::string& name) {
+    LoadedAnimation loaded;
+    if (is_avi_name(name)) return loaded;  // an AVI source plays as it was loaded
+    try {
+        loaded.data = resolve_source(resolver, name, false);
+        auto picture = std::make_unique<AnimatedPicture>(*loaded.data);
+        if (picture->frame_count() > 1) loaded.picture = std::move(picture);
+    } catch (...) {
+    }
+    if (!loaded.picture) loaded.data.reset();
+    return loaded;
+}
+
 }  // namespace tilomat

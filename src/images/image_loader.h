@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "images/animated_picture.h"
 #include "images/image.h"
 #include "streams/memory_object.h"
 #include "streams/url_resolver.h"
@@ -36,5 +37,17 @@ std::unique_ptr<MemoryObject> resolve_source(UrlResolver& resolver, std::string_
 // less than at_least (see decode_jpeg).
 LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal = false,
                         Size at_least = {});
+
+// A named source as the viewer plays it, with the bytes it reads; both go before the resolver is
+// reset.
+struct LoadedAnimation {
+    std::unique_ptr<MemoryObject> data;
+    std::unique_ptr<AnimatedPicture> picture;  // declared last, so destroyed first
+};
+
+// The named source as an animation, when it is a GIF of more than one frame whose first frame
+// decodes; otherwise no picture and no data, whatever the reason: the source is then shown as
+// it was loaded.
+LoadedAnimation load_animation(UrlResolver& resolver, const std::string& name);
 
 }  // namespace tilomat

@@ -1,20 +1,17 @@
 #include "images/still_image.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/ffmpeg.h"
 #include "images/bit_field_bmp.h"
 #include "images/cut_short.h"
+#include "images/gif_frames.h"
 #include "images/jpeg_decoder.h"
-#include "images/over_white.h"
+#include "images/picture_decoding.h"
 #include "images/picture_head.h"
 #include "images/png_decoder.h"
-#include "images/upright_rows.h"
 #include "raster/pixel_format.h"
 #include "streams/little_endian.h"
 
@@ -75,57 +72,18 @@ AVCodecID codec_of(const uint8_t* b, int32_t size) {
     if (begins_with(b, size, "II*\0", 4) || begins_with(b, size, "MM\0*", 4)) {
         return AV_CODEC_ID_TIFF;
     }
-    if (begins_with(b, size, "GIF87a", 6) || begins_with(b, size, "GIF89a", 6)) {
-        return AV_CODEC_ID_GIF;
-    }
+    if (is_gif_file(b, size)) return AV_CODEC_ID_GIF;
     const AVCodecID pnm = pnm_codec(b, size);
     if (pnm != AV_CODEC_ID_NONE) return pnm;
     return is_tga(b, size) ? AV_CODEC_ID_TARGA : AV_CODEC_ID_NONE;
 }
 
+// The whole file is one packet; the decoder gives the picture, or for a GIF its first frame.
 // PNG chunks carry checksums, which FFmpeg's decoder skips unless told: a damaged file is refused
 // rather than shown with whatever the damage made of it.
-void check_checksums(AVCodecContext* context) {
-    context->err_recognition |= AV_EF_CRCCHECK;
-}
-
-// The FFmpeg objects of one decode, freed on every way out.
-struct Decoding {
-    AVCodecContext* context = nullptr;
-    AVPacket* packet = nullptr;
-    AVFrame* frame = nullptr;
-    SwsContext* scaler = nullptr;
-
-    Decoding() = default;
-    Decoding(const Decoding&) = delete;
-    Decoding& operator=(const Decoding&) = delete;
-    // Frees only what was taken, so that nothing here loads the libraries.
-    ~Decoding() {
-        if (scaler != nullptr) ff::sws_freeContext(scaler);
-        if (frame != nullptr) ff::av_frame_free(&frame);
-        if (packet != nullptr) ff::av_packet_free(&packet);
-        if (context != nullptr) ff::avcodec_free_context(&context);
-    }
-};
-
-// The whole file is one packet; the decoder gives the picture, or for a GIF its first frame.
-// The pixel limit makes the decoder refuse a larger picture before it takes its buffers.
 void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64_t most_pixels) {
-    const AVCodec* codec = ff::avcodec_find_decoder(id);
-    if (codec == nullptr) bad_picture();
-    d.context = ff::avcodec_alloc_context3(codec);
-    d.packet = ff::av_packet_alloc();
-    d.frame = ff::av_frame_alloc();
-    if (!d.context || !d.packet || !d.frame) throw_system_code(ENOMEM);
-    d.context->max_pixels = most_pixels;
-    d.context->thread_count = 1;  // one picture: nothing for frame threads to share
-    check_checksums(d.context);
-    if (ff::avcodec_open2(d.context, codec, nullptr) < 0) bad_picture();
-    // Decoders may read a little past the end of a packet, so the bytes go into a padded copy.
-    if (ff::av_new_packet(d.packet, size) < 0) throw_system_code(ENOMEM);
-    std::memcpy(d.packet->data, bytes, static_cast<size_t>(size));
-    int received = ff::avcodec_send_packet(d.context, d.packet);
-    if (received >= 0) received = ff::avcodec_receive_frame(d.context, d.frame);
+    d.open(id, most_pixels, AV_EF_CRCCHECK);
+    int received = d.decode(bytes, size);
     if (received == AVERROR(EAGAIN)) {  // a decoder that gives its picture at the end
         ff::avcodec_send_packet(d.context, nullptr);
         received = ff::avcodec_receive_frame(d.context, d.frame);
@@ -135,91 +93,6 @@ void decode(Decoding& d, AVCodecID id, const uint8_t* bytes, int32_t size, int64
         int64_t{d.frame->width} * d.frame->height > most_pixels) {
         bad_picture();
     }
-}
-
-// The EXIF orientation (1 to 8) that a decoder leaves in the frame's metadata.
-Orientation orientation_of(const AVFrame* frame) {
-    const AVDictionaryEntry* entry = ff::av_dict_get(frame->metadata, "Orientation", nullptr, 0);
-    if (entry == nullptr) return {};
-    char* end = nullptr;
-    const long value = std::strtol(entry->value, &end, 10);  // the decoder pads it with blanks
-    return *end == '\0' ? Orientation::of_exif(value) : Orientation{};
-}
-
-// The rows the scaler makes from the decoder's: 24-bit colour straight away for plain 8-bit
-// pictures; with transparency or more than 8 bits, RGBA of 8 or 16 bits per channel, which the
-// scaler gives exactly, and which flatten_row then lays over white and rounds.
-AVPixelFormat intermediate_format(AVPixelFormat decoded) {
-    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(decoded);
-    if (desc == nullptr) bad_picture();
-    bool deep = false;
-    for (int c = 0; c < desc->nb_components; ++c)
-        deep = deep || desc->comp[c].depth > 8;
-    if (deep) return AV_PIX_FMT_RGBA64;
-    return (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGR24;
-}
-
-// The scaler's rows for the whole picture, top row first, in the intermediate format.
-struct ScaledRows {
-    std::unique_ptr<uint8_t[]> bytes;  // not cleared: the scaler writes every row
-    int32_t step = 0;
-};
-
-ScaledRows scale(Decoding& d, AVPixelFormat to) {
-    const AVFrame* f = d.frame;
-    const auto from = static_cast<AVPixelFormat>(f->format);
-    // Same size, so the flags only choose how colour planes are widened: fast where the rows
-    // are final (a 4:4:4 JPEG converts in half the time of the other ways), exact where they
-    // will be rounded again.
-    const int flags = to == AV_PIX_FMT_BGR24 ? SWS_FAST_BILINEAR
-                                             : SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT;
-    d.scaler = ff::sws_getContext(f->width, f->height, from, f->width, f->height, to, flags,
-                                  nullptr, nullptr, nullptr);
-    if (d.scaler == nullptr) bad_picture();
-    ScaledRows rows;
-    const int bytes_per_pixel = ff::av_get_padded_bits_per_pixel(ff::av_pix_fmt_desc_get(to)) / 8;
-    // The scaler's vector code works in blocks of pixels and may store a little past the end
-    // of a row, and of the last row: rows get room for whole blocks, and one row more follows.
-    rows.step = (bytes_per_pixel * ((f->width + 15) & ~15) + 63) & ~63;
-    try {
-        rows.bytes = std::make_unique_for_overwrite<uint8_t[]>(
-            static_cast<size_t>(rows.step) * (static_cast<size_t>(f->height) + 1));
-    } catch (const std::bad_alloc&) {
-        throw_system_code(ENOMEM);
-    }
-    uint8_t* const planes[4] = {rows.bytes.get(), nullptr, nullptr, nullptr};
-    const int steps[4] = {rows.step, 0, 0, 0};
-    if (ff::sws_scale(d.scaler, f->data, f->linesize, 0, f->height, planes, steps) != f->height) {
-        bad_picture();
-    }
-    return rows;
-}
-
-// Fills the target with the decoded picture, upright, in 24 bits.
-void show_upright(Decoding& d, MemorySurface& target) {
-    const int32_t width = d.frame->width, height = d.frame->height;
-    const Orientation turn = orientation_of(d.frame);
-    shape_upright(target, turn, width, height);
-    const AVPixelFormat to = intermediate_format(static_cast<AVPixelFormat>(d.frame->format));
-    ScaledRows rows = scale(d, to);
-    ff::av_frame_unref(d.frame);  // the decoded picture is no longer needed
-    int32_t row_step = 0;
-    uint8_t* const top = target.lock_pixels(nullptr, row_step);
-    Placement placement(turn, width, height, top, row_step);
-    std::vector<uint8_t> bgr(3 * static_cast<size_t>(width));
-    for (int32_t v = 0; v < height; ++v) {
-        const uint8_t* row = rows.bytes.get() + static_cast<ptrdiff_t>(v) * rows.step;
-        if (to == AV_PIX_FMT_RGBA64) {
-            flatten_row(reinterpret_cast<const uint16_t*>(row), width, bgr.data());
-            row = bgr.data();
-        } else if (to == AV_PIX_FMT_RGBA) {
-            flatten_row(row, width, bgr.data());
-            row = bgr.data();
-        }
-        placement.place(row, v);
-    }
-    clear_row_padding(target, top, row_step);
-    target.unlock_pixels({0, 0, -1, -1});
 }
 
 }  // namespace
@@ -265,7 +138,7 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
         }
         data.unlock();
     }
-    if (d.frame != nullptr) show_upright(d, *this);
+    if (d.frame != nullptr) show_upright(d.frame, *this);
 }
 
 }  // namespace tilomat

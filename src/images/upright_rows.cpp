@@ -66,7 +66,11 @@ void Placement::place(const uint8_t* bgr, int32_t v) {
 }
 
 void shape_upright(MemorySurface& target, Orientation turn, int32_t width, int32_t height) {
-    target.reshape(PixelFormat::Rgb24, turn.swap ? height : width, turn.swap ? width : height);
+    const Size shown{turn.swap ? height : width, turn.swap ? width : height};
+    // Frames of one size in turn are written over the same block.
+    if (target.valid() && target.get_format() == PixelFormat::Rgb24 && target.get_size() == shown)
+        return;
+    target.reshape(PixelFormat::Rgb24, shown.width, shown.height);
 }
 
 void clear_row_padding(MemorySurface& target, uint8_t* top, int32_t row_step) {

@@ -40,7 +40,8 @@ class Placement {
     int32_t row_step_;
 };
 
-// Makes the target a 24-bit picture of a stored width x height, turned as the orientation says.
+// Makes the target a 24-bit picture of a stored width x height, turned as the orientation says;
+// a target of that shape already keeps its block.
 void shape_upright(MemorySurface& target, Orientation turn, int32_t width, int32_t height);
 
 // Zeroes the padding behind each row of a 24-bit target, as in a file, so that equal pictures

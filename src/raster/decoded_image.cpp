@@ -60,9 +60,17 @@ void DecodedImage::require_selection() const {
     }
 }
 
-int32_t DecodedImage::frame_rate() const {
+const Image& DecodedImage::require_source() const {
     if (source_ == nullptr) throw_error(Text::ru("Использование без инициализации"), kTag);
-    return source_->frame_rate();
+    return *source_;
+}
+
+int32_t DecodedImage::frame_rate() const {
+    return require_source().frame_rate();
+}
+
+int32_t DecodedImage::frame_periods(int32_t frame) const {
+    return require_source().frame_periods(frame);
 }
 
 uint8_t* DecodedImage::lock() {

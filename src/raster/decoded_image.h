@@ -34,6 +34,7 @@ class DecodedImage : public Image {
     uint8_t mask_coding() const override { return mask_coding_ != 0 ? 1 : 0; }
     uint8_t transparency() const override { return transparency_ != 0 ? kKeyColor : kOpaque; }
     int32_t frame_rate() const override;
+    int32_t frame_periods(int32_t frame) const override;
     void SETNUM(int32_t num) override { selected_frame_ = num; }
     int32_t current_frame() const override { return selected_frame_; }
     uint8_t* LOCK_MS() override;
@@ -44,6 +45,7 @@ class DecodedImage : public Image {
     uint32_t get_key_color() override;
 
   private:
+    const Image& require_source() const;
     void require_selection() const;
     void decode_one_frame();
     void decode_up_to_selected();

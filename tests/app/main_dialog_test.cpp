@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "app_test_support.h"
 #include "foundation/error_collector.h"
 #include "support/bmp_bytes.h"
+#include "support/gif_bytes.h"
 #include "support/picture_files.h"
 #include "tile/tile_blend.h"
 #include "window/message_loop.h"
@@ -420,6 +422,32 @@ TEST_F(MainDialog, TheViewerShowsTheSourceAndLeavesItOpen) {
     EXPECT_EQ(app->source.image(), source);
     EXPECT_TRUE(dialog().widget()->isEnabled());
     EXPECT_EQ(item(kSourceStatus), "Ширина:  64,  высота:  48");
+}
+
+// The source is the GIF's first frame; the viewer plays the file's frames.
+TEST_F(MainDialog, TheViewerPlaysAnAnimatedGifSource) {
+    start_app(with_source());
+    const std::string gif = dir.file("moving.gif");
+    std::vector<GifPicture> frames;
+    for (uint8_t i = 0; i < 30; ++i)
+        frames.push_back(whole_screen(8, 6, i, 5));
+    write_file(gif, gif_bytes(8, 6, {0xFF0000, 0x00FF00}, frames, true));
+    set_edit(kSourceNameEdit, QString::fromStdString(gif));
+    ASSERT_EQ(item(kSourceStatus), "Ширина:  8,  высота:  6");
+    qsizetype buttons = -1;
+    when_modal([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && widget->windowTitle() == "Просмотр...") {
+                buttons = widget->findChildren<QPushButton*>().size();
+                widget->close();
+            }
+        }
+    });
+
+    click(kViewButton);
+
+    EXPECT_EQ(buttons, 7);
+    EXPECT_EQ(app->source.image()->frame_count(), 1);
 }
 
 TEST_F(MainDialog, TheAboutBoxRunsOverTheDisabledDialog) {

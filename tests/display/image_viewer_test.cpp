@@ -221,5 +221,68 @@ TEST_F(ImageViewerTest, EscapeClosesTheViewer) {
     EXPECT_TRUE(closed);
 }
 
+// The colour at the middle of the picture the viewer shows.
+uint32_t shown_colour(QWidget* viewer) {
+    const QRect picture = viewer->findChildren<QWidget*>().front()->geometry();
+    return viewer->grab().toImage().pixel(picture.center()) & 0xFFFFFF;
+}
+
+// An animated GIF's source is its first frame; the viewer plays the file's frames with the
+// toolbar an AVI file gets, looping as the file asks. A file cut short plays the frames before
+// the cut; one frame is a still picture.
+TEST_F(ImageViewerTest, ViewSourcePlaysAnAnimatedGifAsItsFileSays) {
+    struct Case {
+        const char* what;
+        int32_t frames;
+        bool loops;
+        int32_t cut_in_frame;
+        int32_t played;  // frames the viewer plays; 0: no toolbar
+    };
+    const Case cases[] = {
+        {"30 frames, looping", 30, true, -1, 30},
+        {"30 frames, once", 30, false, -1, 30},
+        {"cut short in frame 10", 30, true, 10, 10},
+        {"one frame", 1, true, -1, 0},
+    };
+    for (const Case& c : cases) {
+        GifSource gif(24, 16, std::vector<int32_t>(static_cast<size_t>(c.frames), 2), c.loops,
+                      c.cut_in_frame);
+        Window dialog;
+        dialog.create(nullptr, "диалог", 0, 0, 200, 100, kWsPopup | kWsVisible, 0);
+        qsizetype buttons = -1;
+        bool loop_checked = false;
+        bool moved_on = false;
+        uint32_t last = 0;
+        when_running([&] {
+            QWidget* viewer = top_level_titled(QString::fromUtf8("Просмотр..."));
+            if (viewer == nullptr) return post_quit(0);
+            const QList<QPushButton*> strip = viewer->findChildren<QPushButton*>();
+            buttons = strip.size();
+            if (strip.size() == 7) {
+                loop_checked = strip[6]->isChecked();
+                QTest::mouseClick(strip[0], Qt::LeftButton);  // play
+                moved_on = eventually([&] { return shown_colour(viewer) != gif_colour(0); });
+                QTest::mouseClick(strip[0], Qt::LeftButton);  // stop
+                QTest::mouseClick(strip[3], Qt::LeftButton);  // the last frame
+            }
+            last = shown_colour(viewer);
+            viewer->close();
+        });
+
+        view_source(dialog, gif.image(), gif.path());
+
+        EXPECT_EQ(gif.image().frame_count(), 1) << c.what;  // the source is left as it was
+        if (c.played == 0) {
+            EXPECT_EQ(buttons, 0) << c.what;
+            EXPECT_EQ(last, gif_colour(0)) << c.what;
+            continue;
+        }
+        EXPECT_EQ(buttons, 7) << c.what;
+        EXPECT_EQ(loop_checked, c.loops) << c.what;
+        EXPECT_TRUE(moved_on) << c.what;
+        EXPECT_EQ(last, gif_colour(c.played - 1)) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace tilomat::testing

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <mutex>
+
 #include "display/image_window.h"
 #include "display_test_support.h"
 #include "window/styles.h"
@@ -121,6 +123,66 @@ TEST_F(ImageWindowTest, DestroyingThePlayingWindowStopsItsTimerFirst) {
 
     EXPECT_FALSE(image_window.has_image());
     EXPECT_EQ(probe.count(kImageClosed), 1);
+}
+
+// A clock whose sleeps pass at once, noting when each tick ended and the frame it left on show.
+class RecordingClock : public Timer::Clock {
+  public:
+    int64_t now_ms() override { return now_; }
+    void sleep_ms(int64_t milliseconds) override {
+        {
+            std::lock_guard lock(mutex_);
+            shown_.emplace_back(now_.load(), window->frame_number());
+        }
+        now_ += milliseconds;
+    }
+    // When each frame came on show, -1 for none.
+    std::vector<int64_t> first_shown(int32_t frames) {
+        std::lock_guard lock(mutex_);
+        std::vector<int64_t> first(static_cast<size_t>(frames), -1);
+        for (const auto& [time, frame] : shown_) {
+            if (first[static_cast<size_t>(frame)] < 0) first[static_cast<size_t>(frame)] = time;
+        }
+        return first;
+    }
+
+    ImageWindow* window = nullptr;  // set before the timer runs
+
+  private:
+    std::atomic<int64_t> now_ = 0;
+    std::mutex mutex_;
+    std::vector<std::pair<int64_t, int32_t>> shown_;
+};
+
+TEST_F(ImageWindowTest, EachFrameOfAnAnimatedGifShowsForItsOwnDelay) {
+    std::vector<int32_t> delays;  // hundredths of a second, with 0 taken as 10
+    for (int32_t i = 0; i < 30; ++i)
+        delays.push_back(i % 9 == 4 ? 0 : 2 + i % 7);
+    GifSource gif(8, 8, delays, false);
+    UrlResolver resolver;
+    resolver.init(false);
+    const LoadedAnimation animation = load_animation(resolver, gif.path());
+    ASSERT_NE(animation.picture, nullptr);
+    RecordingClock clock;
+    ImageWindow timed(clock);
+    clock.window = &timed;
+    timed.create(parent, 40, 0, 40, 40, kWsChild | kWsVisible, 0);
+    timed.set_image(animation.picture.get());
+
+    timed.play();
+    while (timed.playing())
+        QCoreApplication::processEvents();
+    timed.pause();
+
+    // The first tick comes as play starts and counts towards the first frame; every later
+    // frame stays for its delay exactly, and the last is kept.
+    const std::vector<int64_t> first = clock.first_shown(30);
+    EXPECT_EQ(first[1], 10 * (delays[0] - 1));
+    for (size_t n = 1; n + 1 < first.size(); ++n) {
+        const int32_t delay = delays[n] == 0 ? 10 : delays[n];
+        EXPECT_EQ(first[n + 1] - first[n], 10 * delay) << n;
+    }
+    EXPECT_EQ(timed.frame_number(), 29);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // libFuzzer entry for picture files (PNG, JPEG, WebP, TIFF, GIF, TGA, PNM): the bytes are decoded
 // as a still picture of at most 2^20 pixels, the picture is written as a PNG file, and that file
-// must decode to exactly the same pixels. The header alone is read first, as a batch does to
-// tell a source's memory, from exactly the bytes given.
+// must decode to exactly the same pixels; a GIF's frames are then played. The header alone is read
+// first, as a batch does to tell a source's memory, from exactly the bytes given.
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <new>
 
 #include "foundation/error_collector.h"
+#include "images/animated_picture.h"
 #include "images/picture_head.h"
 #include "images/png_writer.h"
 #include "images/still_image.h"
@@ -32,6 +33,19 @@ void round_trip(GlobalMemory& file) {
     }
 }
 
+// A GIF's frames as the viewer plays them: onwards to the last, then back to the first.
+void play(GlobalMemory& file) {
+    AnimatedPicture animation(file);
+    for (int32_t n = 1; n < animation.frame_count(); ++n) {
+        animation.SETNUM(n);
+        animation.lock();
+        animation.unlock();
+    }
+    animation.SETNUM(0);
+    animation.lock();
+    animation.unlock();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.unlock();
     try {
         round_trip(file);
+        if (is_gif_file(data, static_cast<int32_t>(size))) play(file);
     } catch (const c_err_s&) {
     } catch (SystemCode) {
     } catch (const std::bad_alloc&) {
