@@ -4,6 +4,7 @@
 #include <string>
 
 #include "streams/memory_object.h"
+#include "streams/reused_reads.h"
 
 namespace tilomat {
 
@@ -58,7 +59,7 @@ class FileMemory : public MemoryObject {
   private:
     void require_open() const;
     uint8_t* map_shared(int32_t n);
-    uint8_t* read_private(int32_t n);
+    void read_private(int32_t n);
     void unmap();
 
     int fd_ = -1;
@@ -66,6 +67,7 @@ class FileMemory : public MemoryObject {
     int32_t map_count_ = 0;
     uint8_t* address_ = nullptr;
     size_t mapped_bytes_ = 0;
+    ReadMemory copy_;  // the memory of a file read into memory of its own
 };
 
 }  // namespace tilomat

@@ -1,0 +1,144 @@
+#include "streams/reused_reads.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "streams/file_memory.h"
+#include "support/test_support.h"
+
+namespace tilomat {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+// Bytes of that size, different for every seed.
+std::vector<uint8_t> bytes_of(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 31 + seed * 7 + i / 251);
+    return bytes;
+}
+
+// Locks the file as a source is read, checks its bytes, and tells where they were.
+const uint8_t* read_back(const std::string& name, const std::vector<uint8_t>& expected) {
+    FileMemory file(name, kOpenExisting, kGenericRead, 0, kShareRead);
+    const uint8_t* bytes = file.lock();
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + file.size()), expected) << name;
+    file.unlock();
+    return bytes;
+}
+
+TEST(ReusedReads, FilesOneAfterAnotherAreReadIntoOneBufferGrownAsNeeded) {
+    TempDir dir;
+    const ReusedReads reads(1 << 20);
+    const auto small = bytes_of(5000, 1), other = bytes_of(4000, 2), larger = bytes_of(90000, 3);
+    write_file(dir.file("small"), small);
+    write_file(dir.file("other"), other);
+    write_file(dir.file("larger"), larger);
+
+    const uint8_t* first = read_back(dir.file("small"), small);
+    EXPECT_GE(reads.kept(), small.size());
+    EXPECT_EQ(read_back(dir.file("other"), other), first);
+    const uint8_t* grown = read_back(dir.file("larger"), larger);
+    EXPECT_GE(reads.kept(), larger.size());
+    EXPECT_EQ(read_back(dir.file("small"), small), grown);
+
+    // A file rewritten since is read anew, not taken from what the buffer held.
+    write_file(dir.file("small"), other);
+    EXPECT_EQ(read_back(dir.file("small"), other), grown);
+}
+
+TEST(ReusedReads, AFileLargerThanTheBufferMayBeIsReadButNotKept) {
+    TempDir dir;
+    const ReusedReads reads(64 << 10);
+    const auto small = bytes_of(3000, 4), huge = bytes_of(200000, 5);
+    write_file(dir.file("small"), small);
+    write_file(dir.file("huge"), huge);
+    const uint8_t* kept = read_back(dir.file("small"), small);
+    const size_t kept_bytes = reads.kept();
+
+    read_back(dir.file("huge"), huge);
+    EXPECT_EQ(reads.kept(), kept_bytes);
+    EXPECT_LE(reads.kept(), size_t{64} << 10);
+    EXPECT_EQ(read_back(dir.file("small"), small), kept);
+}
+
+TEST(ReusedReads, FilesLockedAtOnceHaveMemoryOfTheirOwn) {
+    TempDir dir;
+    const ReusedReads reads(1 << 20);
+    const auto a = bytes_of(6000, 6), b = bytes_of(7000, 7);
+    write_file(dir.file("a"), a);
+    write_file(dir.file("b"), b);
+    read_back(dir.file("b"), b);  // leaves a buffer kept
+
+    FileMemory first(dir.file("a"), kOpenExisting, kGenericRead, 0, kShareRead);
+    FileMemory second(dir.file("b"), kOpenExisting, kGenericRead, 0, kShareRead);
+    const uint8_t* in_first = first.lock();
+    const uint8_t* in_second = second.lock();
+    EXPECT_NE(in_first, in_second);
+    EXPECT_EQ(std::vector<uint8_t>(in_first, in_first + a.size()), a);
+    EXPECT_EQ(std::vector<uint8_t>(in_second, in_second + b.size()), b);
+    first.unlock();
+    second.unlock();
+    // The larger of the two is the one kept.
+    EXPECT_GE(reads.kept(), b.size());
+}
+
+TEST(ReusedReads, TheBufferServesOnlyItsThreadOutsideAnyInnerOne) {
+    TempDir dir;
+    const auto bytes = bytes_of(5000, 8);
+    write_file(dir.file("f"), bytes);
+    const ReusedReads reads(1 << 20);
+    const uint8_t* ours = read_back(dir.file("f"), bytes);
+    ASSERT_GT(reads.kept(), 0u);
+    std::thread([&] { EXPECT_NE(read_back(dir.file("f"), bytes), ours); }).join();
+    {
+        const ReusedReads inner(1 << 20);
+        EXPECT_NE(read_back(dir.file("f"), bytes), ours);
+        EXPECT_GT(inner.kept(), 0u);
+    }
+    EXPECT_EQ(read_back(dir.file("f"), bytes), ours);
+}
+
+std::string numbered(size_t i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    return name;
+}
+
+// Batch workers, each with its buffer, reading files of many sizes side by side.
+TEST(ReusedReads, SeveralThreadsEachReadTheirFilesRight) {
+    TempDir dir;
+    std::vector<std::vector<uint8_t>> contents;
+    for (uint32_t i = 0; i < 24; ++i) {
+        contents.push_back(bytes_of(1000 + (i * 7919) % 60000, i));
+        write_file(dir.file(numbered(i)), contents.back());
+    }
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < wrong.size(); ++t) {
+        workers.emplace_back([&, t] {
+            const ReusedReads reads(32 << 10);
+            for (int round = 0; round < 10; ++round) {
+                for (size_t i = 0; i < contents.size(); ++i) {
+                    const size_t f = (i * 5 + t + static_cast<size_t>(round)) % contents.size();
+                    FileMemory file(dir.file(numbered(f)), kOpenExisting, kGenericRead, 0,
+                                    kShareRead);
+                    const uint8_t* bytes = file.lock();
+                    if (std::vector<uint8_t>(bytes, bytes + file.size()) != contents[f]) ++wrong[t];
+                    file.unlock();
+                }
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+}
+
+}  // namespace
+}  // namespace tilomat
