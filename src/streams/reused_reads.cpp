@@ -43,7 +43,7 @@ ReadMemory ReadMemory::take(size_t size) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw_system_error();
     advise_large_pages(p, bytes);
-    return {static_cast<uint8_t*>(p), bytes, reads != nullptr};
+    return {static_cast<uint8_t*>(p), bytes, reads != nullptr && bytes <= reads->most_kept_};
 }
 
 void ReadMemory::seal() const {

@@ -36,14 +36,14 @@ class ReusedReads {
 struct ReadMemory {
     uint8_t* address = nullptr;
     size_t bytes = 0;
-    bool reused = false;  // taken while a ReusedReads lived: it may be kept
+    bool reused = false;  // taken from or for a ReusedReads's buffer: it may be kept
 
     // The thread's kept buffer when it is large enough, else fresh memory; throws the system
     // error when none can be had.
     static ReadMemory take(size_t size);
     // Makes the memory read-only like the file it holds, unless it may be kept: changing the
     // protection of a reused buffer for every file makes every core the process ran on drop its
-    // cached address translations, which costs about as much as the reuse saves.
+    // cached address translations, which costs half of what the reuse saves.
     void seal() const;
     // Keeps the memory as the thread's buffer, or gives it back to the system.
     void give_back();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +105,38 @@ TEST(ReusedReads, TheBufferServesOnlyItsThreadOutsideAnyInnerOne) {
         EXPECT_GT(inner.kept(), 0u);
     }
     EXPECT_EQ(read_back(dir.file("f"), bytes), ours);
+}
+
+// Whether the process's mapping holding p may be written, from /proc/self/maps.
+bool writable(const void* p) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    for (std::string line; std::getline(maps, line);) {
+        uintptr_t from = 0, to = 0;
+        char permissions[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, permissions) == 3 && from <= at &&
+            at < to) {
+            return permissions[1] == 'w';
+        }
+    }
+    ADD_FAILURE() << "no mapping holds " << p;
+    return false;
+}
+
+// Memory that may be kept stays writable; any other is read-only like its file, as outside a
+// batch.
+TEST(ReusedReads, OnlyMemoryThatMayBeKeptIsLeftWritable) {
+    TempDir dir;
+    write_file(dir.file("small"), bytes_of(3000, 9));
+    write_file(dir.file("huge"), bytes_of(200000, 10));
+    const auto locked_writable = [&](const char* name) {
+        FileMemory file(dir.file(name), kOpenExisting, kGenericRead, 0, kShareRead);
+        return writable(file.lock());
+    };
+    EXPECT_FALSE(locked_writable("small"));
+    const ReusedReads reads(64 << 10);
+    EXPECT_TRUE(locked_writable("small"));
+    EXPECT_FALSE(locked_writable("huge"));
 }
 
 std::string numbered(size_t i) {
