@@ -26,6 +26,13 @@ std::vector<uint8_t> bytes_of(size_t size, uint32_t seed) {
     return bytes;
 }
 
+// Writes a file of that size, different for every seed, and gives its bytes.
+std::vector<uint8_t> written(const TempDir& dir, const char* name, size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes = bytes_of(size, seed);
+    write_file(dir.file(name), bytes);
+    return bytes;
+}
+
 // Locks the file as a source is read, checks its bytes, and tells where they were.
 const uint8_t* read_back(const std::string& name, const std::vector<uint8_t>& expected) {
     FileMemory file(name, kOpenExisting, kGenericRead, 0, kShareRead);
@@ -38,10 +45,8 @@ const uint8_t* read_back(const std::string& name, const std::vector<uint8_t>& ex
 TEST(ReusedReads, FilesOneAfterAnotherAreReadIntoOneBufferGrownAsNeeded) {
     TempDir dir;
     const ReusedReads reads(1 << 20);
-    const auto small = bytes_of(5000, 1), other = bytes_of(4000, 2), larger = bytes_of(90000, 3);
-    write_file(dir.file("small"), small);
-    write_file(dir.file("other"), other);
-    write_file(dir.file("larger"), larger);
+    const auto small = written(dir, "small", 5000, 1), other = written(dir, "other", 4000, 2);
+    const auto larger = written(dir, "larger", 90000, 3);
 
     const uint8_t* first = read_back(dir.file("small"), small);
     EXPECT_GE(reads.kept(), small.size());
@@ -58,9 +63,7 @@ TEST(ReusedReads, FilesOneAfterAnotherAreReadIntoOneBufferGrownAsNeeded) {
 TEST(ReusedReads, AFileLargerThanTheBufferMayBeIsReadButNotKept) {
     TempDir dir;
     const ReusedReads reads(64 << 10);
-    const auto small = bytes_of(3000, 4), huge = bytes_of(200000, 5);
-    write_file(dir.file("small"), small);
-    write_file(dir.file("huge"), huge);
+    const auto small = written(dir, "small", 3000, 4), huge = written(dir, "huge", 200000, 5);
     const uint8_t* kept = read_back(dir.file("small"), small);
     const size_t kept_bytes = reads.kept();
 
@@ -73,9 +76,7 @@ TEST(ReusedReads, AFileLargerThanTheBufferMayBeIsReadButNotKept) {
 TEST(ReusedReads, FilesLockedAtOnceHaveMemoryOfTheirOwn) {
     TempDir dir;
     const ReusedReads reads(1 << 20);
-    const auto a = bytes_of(6000, 6), b = bytes_of(7000, 7);
-    write_file(dir.file("a"), a);
-    write_file(dir.file("b"), b);
+    const auto a = written(dir, "a", 6000, 6), b = written(dir, "b", 7000, 7);
     read_back(dir.file("b"), b);  // leaves a buffer kept
 
     FileMemory first(dir.file("a"), kOpenExisting, kGenericRead, 0, kShareRead);
@@ -93,8 +94,7 @@ TEST(ReusedReads, FilesLockedAtOnceHaveMemoryOfTheirOwn) {
 
 TEST(ReusedReads, TheBufferServesOnlyItsThreadOutsideAnyInnerOne) {
     TempDir dir;
-    const auto bytes = bytes_of(5000, 8);
-    write_file(dir.file("f"), bytes);
+    const auto bytes = written(dir, "f", 5000, 8);
     const ReusedReads reads(1 << 20);
     const uint8_t* ours = read_back(dir.file("f"), bytes);
     ASSERT_GT(reads.kept(), 0u);
@@ -127,8 +127,8 @@ bool writable(const void* p) {
 // batch.
 TEST(ReusedReads, OnlyMemoryThatMayBeKeptIsLeftWritable) {
     TempDir dir;
-    write_file(dir.file("small"), bytes_of(3000, 9));
-    write_file(dir.file("huge"), bytes_of(200000, 10));
+    written(dir, "small", 3000, 9);
+    written(dir, "huge", 200000, 10);
     const auto locked_writable = [&](const char* name) {
         FileMemory file(dir.file(name), kOpenExisting, kGenericRead, 0, kShareRead);
         return writable(file.lock());
