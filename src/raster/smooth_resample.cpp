@@ -211,6 +211,7 @@ struct Pieces {
 // The working memory of one piece: a strip of destination columns in a band of rows.
 struct PieceBuffers {
     int32_t first = 0, end = 0;           // the strip's destination columns
+    int32_t reach = 0, reach_end = 0;     // and the source columns their taps reach
     std::vector<uint8_t> expanded;        // one source row in 24 bits (16-bit sources)
     std::vector<uint8_t> resampled[2];    // two source rows resampled to the strip's columns
     int32_t resampled_row[2] = {-1, -1};  // which source row each one holds
@@ -228,6 +229,13 @@ ResampleJob make_job(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int
             const auto strip = static_cast<int32_t>(b) % pieces.columns;
             piece.first = band_start(dw, strip, pieces.columns);
             piece.end = band_start(dw, strip + 1, pieces.columns);
+            // A strip's taps rise with the column: its first and last reach the farthest.
+            const RowTaps& taps = job.columns;
+            if (piece.first < piece.end) {
+                piece.reach = taps.source[static_cast<size_t>(piece.first) * taps.count] / 3;
+                piece.reach_end =
+                    taps.source[static_cast<size_t>(piece.end) * taps.count - 1] / 3 + 1;
+            }
             const size_t values = 3 * static_cast<size_t>(piece.end - piece.first);
             if (format != PixelFormat::Rgb24) piece.expanded.resize(3 * static_cast<size_t>(sw));
             for (auto& row : piece.resampled)
@@ -250,14 +258,10 @@ const uint8_t* resampled_source_row(const ResampleJob& job, PieceBuffers& piece,
     const int slot = piece.resampled_row[0] < piece.resampled_row[1] ? 0 : 1;
     const uint8_t* row = src + static_cast<ptrdiff_t>(r) * src_step;
     if (job.format != PixelFormat::Rgb24) {
-        // Only the source pixels the strip's taps reach, which rise with the column.
-        const RowTaps& taps = job.columns;
-        const int32_t from = taps.source[static_cast<size_t>(piece.first) * taps.count] / 3;
-        const int32_t to = taps.source[static_cast<size_t>(piece.end) * taps.count - 1] / 3 + 1;
-        convert_rows(PixelFormat::Rgb24, piece.expanded.data() + 3 * static_cast<ptrdiff_t>(from),
-                     0, job.format,
-                     row + bytes_per_pixel(job.format) * static_cast<ptrdiff_t>(from), 0, to - from,
-                     1);
+        // Only the source pixels the strip reaches, in their places.
+        const auto from = static_cast<ptrdiff_t>(piece.reach);
+        convert_rows(PixelFormat::Rgb24, piece.expanded.data() + 3 * from, 0, job.format,
+                     row + bytes_per_pixel(job.format) * from, 0, piece.reach_end - piece.reach, 1);
         row = piece.expanded.data();
     }
     resample_row(row, job.columns, piece.first, piece.end, piece.resampled[slot].data());

@@ -136,12 +136,7 @@ uint8_t* FileMemory::lock() {
         address_ = nullptr;
         mapped_bytes_ = 0;
         if (n > 0) {
-            if ((access_ & kGenericWrite) != 0) {
-                address_ = map_shared(n);
-            } else {
-                read_private(n);
-                address_ = copy_.address;
-            }
+            address_ = (access_ & kGenericWrite) != 0 ? map_shared(n) : read_private(n);
             mapped_bytes_ = static_cast<size_t>(n);
         }
     }
@@ -161,7 +156,7 @@ uint8_t* FileMemory::map_shared(int32_t n) {
 
 // A file we only read is copied into memory of our own. Our lock is advisory: another program
 // may still rewrite or cut the file, and a mapping of it would then fault on the lost pages.
-void FileMemory::read_private(int32_t n) {
+uint8_t* FileMemory::read_private(int32_t n) {
     ReadMemory memory = ReadMemory::take(static_cast<size_t>(n));
     try {
         const bool whole = transfer_all(n, [&](size_t done, size_t left) {
@@ -174,6 +169,7 @@ void FileMemory::read_private(int32_t n) {
         throw;
     }
     copy_ = memory;
+    return copy_.address;
 }
 
 uint8_t* FileMemory::pin() {
