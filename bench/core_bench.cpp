@@ -147,6 +147,36 @@ void BM_ResampleGrow1000To4096(benchmark::State& state) {
 }
 BENCHMARK(BM_ResampleGrow1000To4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Extreme shapes, as the dialog meets them when a width or height is typed far beyond the
+// picture's: a few rows or columns many thousand pixels long, made from a photo and from a strip
+// twice their size. Items are destination pixels.
+void resample_shape(benchmark::State& state, Size source, Size destination) {
+    MemorySurface src(PixelFormat::Rgb24, source.width, source.height);
+    fill_with_noise(src);
+    MemorySurface dst(PixelFormat::Rgb24, destination.width, destination.height);
+    for (auto _ : state) {
+        dst.raw_stretch_smooth(0, 0, destination.width, destination.height, src, 0, 0, source.width,
+                               source.height);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * destination.width * destination.height);
+}
+
+void BM_ResampleStripToWideAndShort(benchmark::State& state) {
+    resample_shape(state, {1400000, 4}, {700000, 2});
+}
+BENCHMARK(BM_ResampleStripToWideAndShort)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ResamplePhotoToWideAndShort(benchmark::State& state) {
+    resample_shape(state, {1200, 800}, {700000, 2});
+}
+BENCHMARK(BM_ResamplePhotoToWideAndShort)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ResamplePhotoToTallAndNarrow(benchmark::State& state) {
+    resample_shape(state, {1200, 800}, {2, 700000});
+}
+BENCHMARK(BM_ResamplePhotoToTallAndNarrow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_MemcpyResampleBytes(benchmark::State& state) {
     memcpy_floor(state, surface_bytes(4096, 4096) + surface_bytes(1000, 1000));
 }

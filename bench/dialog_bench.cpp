@@ -102,6 +102,29 @@ void BM_KeystrokeInWidth(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeInWidth)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A keystroke in the width of a tile a few rows high and very wide, as far as the fields go: the
+// whole source is resampled into two rows of 700000 pixels. The fields are given back after.
+void BM_KeystrokeInAnExtremeWidth(benchmark::State& state) {
+    Session& s = session();
+    s.app->main_dialog.set_selection(kBlendList, 0);
+    const int32_t fields[] = {kOverlapXEdit, kOverlapYEdit, kHeightEdit, kWidthEdit};
+    std::vector<QByteArray> kept;
+    for (int32_t id : fields)
+        kept.push_back(
+            qobject_cast<QLineEdit*>(s.app->main_dialog.get_item(id))->text().toLatin1());
+    for (auto [id, text] :
+         {std::pair{kOverlapXEdit, "1"}, {kOverlapYEdit, "1"}, {kHeightEdit, "2"}})
+        s.type(id, text);
+    bool flip = false;
+    for (auto _ : state) {
+        s.type(kWidthEdit, (flip = !flip) ? "700001" : "700000");
+        if (!s.app->tiles.tile_valid) state.SkipWithError("no tile");
+    }
+    for (size_t i = std::size(fields); i-- > 0;)
+        s.type(fields[i], kept[i].constData());
+}
+BENCHMARK(BM_KeystrokeInAnExtremeWidth)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 constexpr int32_t kScreenWidth = 1920, kScreenHeight = 1080;
 const QPointF kPointer(957, 533);
 

@@ -22,6 +22,7 @@
 #include "cli/tile_job.h"
 #include "foundation/error_collector.h"
 #include "raster/row_bands.h"
+#include "streams/reused_reads.h"
 
 namespace tilomat {
 
@@ -159,6 +160,15 @@ size_t start_jobs(const CliOptions& o, size_t total) {
     return jobs;
 }
 
+// The read buffer each source in flight keeps from photo to photo: the budget holds no kept
+// buffer, so all of them together stay within a sixteenth of it, and none is larger than many
+// photos are.
+size_t kept_read_buffer(const MemoryBudget& budget, size_t jobs) {
+    constexpr int64_t kMostKept = int64_t{8} << 20;
+    const auto each = static_cast<int64_t>(std::max<size_t>(jobs, 1));
+    return static_cast<size_t>(std::min(kMostKept, budget.total() / 16 / each));
+}
+
 }  // namespace
 
 int run_batch(const CliOptions& o) {
@@ -192,7 +202,9 @@ int run_batch(const CliOptions& o) {
     StopSignals stop;
     BatchReport report(total, log);
     std::atomic<size_t> next{0};
+    const size_t kept = kept_read_buffer(budget, jobs);
     const auto work = [&] {
+        const ReusedReads reads(kept);
         for (size_t i = next++; i < total && !stop.requested(); i = next++) {
             const auto start = std::chrono::steady_clock::now();
             const Attempt done = attempt(o, items[i], budget, stop);

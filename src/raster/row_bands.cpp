@@ -129,11 +129,14 @@ void limit_band_threads(int32_t most) {
     thread_limit.store(std::max(most, 0));
 }
 
+int32_t most_band_threads() {
+    const int32_t limit = thread_limit.load();
+    return std::min({usable_cores(), kMostBands, limit > 0 ? limit : kMostBands});
+}
+
 int32_t band_count(int32_t width, int32_t rows) {
     if (int64_t{width} * rows < (1 << 16)) return 1;
-    const int32_t limit = thread_limit.load();
-    const int32_t most = std::min({usable_cores(), kMostBands, limit > 0 ? limit : kMostBands});
-    return std::max(1, std::min(most, rows / kRowsPerBand));
+    return std::max(1, std::min(most_band_threads(), rows / kRowsPerBand));
 }
 
 void run_band_job(int32_t count, void (*call)(void*, int32_t), void* band) {

@@ -14,6 +14,9 @@ int32_t usable_cores();
 // operations side by side; 0 lifts the cap. Without a cap an operation takes one thread per core.
 void limit_band_threads(int32_t most);
 
+// The threads a banded operation may use: one per core within the cap, at most 8.
+int32_t most_band_threads();
+
 // How many bands an operation over rows x width pixels runs in: one per core within the cap, at
 // most 8, none shorter than 32 rows, and a small operation in one.
 int32_t band_count(int32_t width, int32_t rows);

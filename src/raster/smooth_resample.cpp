@@ -87,6 +87,9 @@ void plan_shrinking(AxisTaps& taps, int32_t dn, int32_t sn) {
 AxisTaps plan_axis(int32_t dn, int32_t sn) {
     AxisTaps taps;
     taps.first.reserve(static_cast<size_t>(dn) + 1);
+    // Each tap either ends a destination pixel or moves on to the next source pixel, or both.
+    taps.source.reserve(static_cast<size_t>(dn) + static_cast<size_t>(std::max(dn, sn)));
+    taps.weight.reserve(taps.source.capacity());
     taps.close();
     if (dn < sn) {
         plan_shrinking(taps, dn, sn);
@@ -126,12 +129,14 @@ RowTaps pad_taps(const AxisTaps& taps, int32_t dn) {
     return padded;
 }
 
+// Destination pixels [first, end) of one row from its 24-bit source row.
 template <int Count>
-void resample_row_by(const uint8_t* row, const RowTaps& taps, int32_t dw, uint8_t* out) {
+void resample_row_by(const uint8_t* row, const RowTaps& taps, int32_t first, int32_t end,
+                     uint8_t* out) {
     const int32_t count = Count > 0 ? Count : taps.count;
-    const int32_t* source = taps.source.data();
-    const uint32_t* weight = taps.weight.data();
-    for (int32_t j = 0; j < dw; ++j, out += 3, source += count, weight += count) {
+    const int32_t* source = taps.source.data() + static_cast<ptrdiff_t>(first) * count;
+    const uint32_t* weight = taps.weight.data() + static_cast<ptrdiff_t>(first) * count;
+    for (int32_t j = first; j < end; ++j, out += 3, source += count, weight += count) {
         uint32_t b = 0, g = 0, r = 0;
         for (int32_t k = 0; k < count; ++k) {
             const uint8_t* p = row + source[k];
@@ -145,19 +150,20 @@ void resample_row_by(const uint8_t* row, const RowTaps& taps, int32_t dw, uint8_
     }
 }
 
-// Resamples one 24-bit source row to dw pixels.
-void resample_row(const uint8_t* row, const RowTaps& taps, int32_t dw, uint8_t* out) {
+// Resamples one 24-bit source row to the destination pixels [first, end).
+void resample_row(const uint8_t* row, const RowTaps& taps, int32_t first, int32_t end,
+                  uint8_t* out) {
     switch (taps.count) {
         case 1:
-            return resample_row_by<1>(row, taps, dw, out);
+            return resample_row_by<1>(row, taps, first, end, out);
         case 2:
-            return resample_row_by<2>(row, taps, dw, out);
+            return resample_row_by<2>(row, taps, first, end, out);
         case 3:
-            return resample_row_by<3>(row, taps, dw, out);
+            return resample_row_by<3>(row, taps, first, end, out);
         case 4:
-            return resample_row_by<4>(row, taps, dw, out);
+            return resample_row_by<4>(row, taps, first, end, out);
         default:
-            return resample_row_by<0>(row, taps, dw, out);
+            return resample_row_by<0>(row, taps, first, end, out);
     }
 }
 
@@ -177,7 +183,7 @@ void store_row(PixelFormat format, const uint32_t* acc, int32_t dw, uint8_t* out
     }
 }
 
-// The plans of one call, shared read-only by every band of destination rows.
+// The plans of one call, shared read-only by every piece of the destination.
 struct ResampleJob {
     PixelFormat format;
     int32_t sw, dw;
@@ -185,24 +191,56 @@ struct ResampleJob {
     AxisTaps rows;
 };
 
-// The working memory of one band of destination rows.
-struct BandBuffers {
-    std::vector<uint8_t> expanded;        // one source row in 24 bits (16-bit sources)
-    std::vector<uint8_t> resampled[2];    // two horizontally resampled source rows
-    int32_t resampled_row[2] = {-1, -1};  // which source row each one holds
-    std::vector<uint32_t> accumulator;    // one destination row, per channel
+// How the destination is shared out among the threads: in bands of rows, each cut into strips of
+// columns where there are too few rows to go round (a destination a few rows high and very wide).
+// The work grows with the longer of the source and the destination on each axis, so a small
+// destination from a large source is shared out too.
+struct Pieces {
+    int32_t rows = 1, columns = 1;
+
+    Pieces(int32_t dw, int32_t dh, int32_t sw, int32_t sh) {
+        constexpr int32_t kLinesPerPiece = 32;  // fewer rows or columns are not worth a thread
+        if (int64_t{std::max(dw, sw)} * std::max(dh, sh) < (1 << 16)) return;
+        const int32_t most = most_band_threads();
+        rows = std::clamp(dh / kLinesPerPiece, 1, most);
+        columns = std::clamp(dw / kLinesPerPiece, 1, most / rows);
+    }
+    int32_t count() const { return rows * columns; }
 };
 
-// The plans and every band's buffers, taken before any pixel is locked.
+// The working memory of one piece: a strip of destination columns in a band of rows.
+struct PieceBuffers {
+    int32_t first = 0, end = 0;           // the strip's destination columns
+    int32_t reach = 0, reach_end = 0;     // and the source columns their taps reach
+    std::vector<uint8_t> expanded;        // one source row in 24 bits (16-bit sources)
+    std::vector<uint8_t> resampled[2];    // two source rows resampled to the strip's columns
+    int32_t resampled_row[2] = {-1, -1};  // which source row each one holds
+    std::vector<uint32_t> accumulator;    // the strip of one destination row, per channel
+};
+
+// The plans and every piece's buffers, taken before any pixel is locked.
 ResampleJob make_job(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int32_t sh,
-                     std::vector<BandBuffers>& bands) {
+                     const Pieces& pieces, std::vector<PieceBuffers>& buffers) {
     try {
         ResampleJob job{format, sw, dw, pad_taps(plan_axis(dw, sw), dw), plan_axis(dh, sh)};
-        for (BandBuffers& band : bands) {
-            if (format != PixelFormat::Rgb24) band.expanded.resize(3 * static_cast<size_t>(sw));
-            for (auto& row : band.resampled)
-                row.resize(3 * static_cast<size_t>(dw));
-            band.accumulator.resize(3 * static_cast<size_t>(dw));
+        buffers.resize(static_cast<size_t>(pieces.count()));
+        for (size_t b = 0; b < buffers.size(); ++b) {
+            PieceBuffers& piece = buffers[b];
+            const auto strip = static_cast<int32_t>(b) % pieces.columns;
+            piece.first = band_start(dw, strip, pieces.columns);
+            piece.end = band_start(dw, strip + 1, pieces.columns);
+            // A strip's taps rise with the column: its first and last reach the farthest.
+            const RowTaps& taps = job.columns;
+            if (piece.first < piece.end) {
+                piece.reach = taps.source[static_cast<size_t>(piece.first) * taps.count] / 3;
+                piece.reach_end =
+                    taps.source[static_cast<size_t>(piece.end) * taps.count - 1] / 3 + 1;
+            }
+            const size_t values = 3 * static_cast<size_t>(piece.end - piece.first);
+            if (format != PixelFormat::Rgb24) piece.expanded.resize(3 * static_cast<size_t>(sw));
+            for (auto& row : piece.resampled)
+                row.resize(values);
+            piece.accumulator.resize(values);
         }
         return job;
     } catch (const std::bad_alloc&) {
@@ -210,41 +248,44 @@ ResampleJob make_job(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int
     }
 }
 
-// The horizontally resampled form of source row r, computed once while the band uses it.
-const uint8_t* resampled_source_row(const ResampleJob& job, BandBuffers& band, const uint8_t* src,
+// The horizontally resampled form of source row r, computed once while the piece uses it.
+const uint8_t* resampled_source_row(const ResampleJob& job, PieceBuffers& piece, const uint8_t* src,
                                     int32_t src_step, int32_t r) {
     for (int slot = 0; slot < 2; ++slot) {
-        if (band.resampled_row[slot] == r) return band.resampled[slot].data();
+        if (piece.resampled_row[slot] == r) return piece.resampled[slot].data();
     }
     // Rows are asked for in ascending order, so the slot with the lower row is done with.
-    const int slot = band.resampled_row[0] < band.resampled_row[1] ? 0 : 1;
+    const int slot = piece.resampled_row[0] < piece.resampled_row[1] ? 0 : 1;
     const uint8_t* row = src + static_cast<ptrdiff_t>(r) * src_step;
     if (job.format != PixelFormat::Rgb24) {
-        convert_rows(PixelFormat::Rgb24, band.expanded.data(), 0, job.format, row, 0, job.sw, 1);
-        row = band.expanded.data();
+        // Only the source pixels the strip reaches, in their places.
+        const auto from = static_cast<ptrdiff_t>(piece.reach);
+        convert_rows(PixelFormat::Rgb24, piece.expanded.data() + 3 * from, 0, job.format,
+                     row + bytes_per_pixel(job.format) * from, 0, piece.reach_end - piece.reach, 1);
+        row = piece.expanded.data();
     }
-    resample_row(row, job.columns, job.dw, band.resampled[slot].data());
-    band.resampled_row[slot] = r;
-    return band.resampled[slot].data();
+    resample_row(row, job.columns, piece.first, piece.end, piece.resampled[slot].data());
+    piece.resampled_row[slot] = r;
+    return piece.resampled[slot].data();
 }
 
-// One destination row: the weighted sum of its resampled source rows. The first row's products
-// start the sums and, in 24 bits, the last row's are added on the way out, so that a row of two
-// source rows (the usual case when growing) takes two passes. The passes are plain 32-bit
-// multiply-adds, which the wider vector units of newer processors do eight at a time; the
-// function is built for them as well and picked when the program starts.
+// The piece's strip of one destination row: the weighted sum of its resampled source rows. The
+// first row's products start the sums and, in 24 bits, the last row's are added on the way out,
+// so that a row of two source rows (the usual case when growing) takes two passes. The passes
+// are plain 32-bit multiply-adds, which the wider vector units of newer processors do eight at a
+// time; the function is built for them as well and picked when the program starts.
 __attribute__((target_clones("avx2", "default"))) void resample_destination_row(
-    const ResampleJob& job, BandBuffers& band, const uint8_t* s, int32_t s_step, int32_t j,
+    const ResampleJob& job, PieceBuffers& piece, const uint8_t* s, int32_t s_step, int32_t j,
     uint8_t* out) {
     const AxisTaps& rows = job.rows;
     const int32_t first = rows.first[static_cast<size_t>(j)];
     const int32_t end = rows.first[static_cast<size_t>(j) + 1];
-    const size_t values = 3 * static_cast<size_t>(job.dw);
-    uint32_t* acc = band.accumulator.data();
+    const size_t values = piece.accumulator.size();
+    uint32_t* acc = piece.accumulator.data();
     const bool store_with_last = job.format == PixelFormat::Rgb24;
     for (int32_t k = first; k < end; ++k) {
         const uint8_t* h =
-            resampled_source_row(job, band, s, s_step, rows.source[static_cast<size_t>(k)]);
+            resampled_source_row(job, piece, s, s_step, rows.source[static_cast<size_t>(k)]);
         const uint32_t w = rows.weight[static_cast<size_t>(k)];
         if (k == end - 1 && store_with_last) {
             if (k == first) {
@@ -265,7 +306,7 @@ __attribute__((target_clones("avx2", "default"))) void resample_destination_row(
                 acc[i] += w * h[i];
         }
     }
-    store_row(job.format, acc, job.dw, out);
+    store_row(job.format, acc, piece.end - piece.first, out);
 }
 
 }  // namespace
@@ -278,18 +319,20 @@ void Surface::raw_stretch_smooth(int32_t dx, int32_t dy, int32_t dw, int32_t dh,
     }
     if (!is_valid_format(format))
         throw_error(Text::ru("COPY: неподдерживаемый тип изображения"), "SURF");
-    const int32_t count = band_count(dw, dh);
-    std::vector<BandBuffers> bands(static_cast<size_t>(count));
-    const ResampleJob job = make_job(format, dw, dh, sw, sh, bands);
+    const Pieces pieces(dw, dh, sw, sh);
+    std::vector<PieceBuffers> buffers;
+    const ResampleJob job = make_job(format, dw, dh, sw, sh, pieces, buffers);
+    const int32_t pixel = bytes_per_pixel(format);
     with_locked_pixels(*this, {dx, dy, dw, dh}, src, {sx, sy, sw, sh},
                        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
-                           run_bands(count, [&](int32_t b) {
-                               const int32_t from = band_start(dh, b, count);
-                               const int32_t to = band_start(dh, b + 1, count);
-                               for (int32_t j = from; j < to; ++j) {
-                                   resample_destination_row(job, bands[static_cast<size_t>(b)], s,
-                                                            s_step, j,
-                                                            d + static_cast<ptrdiff_t>(j) * d_step);
+                           run_bands(pieces.count(), [&](int32_t b) {
+                               PieceBuffers& piece = buffers[static_cast<size_t>(b)];
+                               const int32_t band = b / pieces.columns;
+                               const int32_t to = band_start(dh, band + 1, pieces.rows);
+                               for (int32_t j = band_start(dh, band, pieces.rows); j < to; ++j) {
+                                   uint8_t* row = d + static_cast<ptrdiff_t>(j) * d_step;
+                                   resample_destination_row(job, piece, s, s_step, j,
+                                                            row + piece.first * pixel);
                                }
                            });
                        });

@@ -11,7 +11,6 @@
 #include <limits>
 
 #include "foundation/errors.h"
-#include "streams/large_pages.h"
 #include "streams/regular_file.h"
 
 namespace tilomat {
@@ -158,23 +157,19 @@ uint8_t* FileMemory::map_shared(int32_t n) {
 // A file we only read is copied into memory of our own. Our lock is advisory: another program
 // may still rewrite or cut the file, and a mapping of it would then fault on the lost pages.
 uint8_t* FileMemory::read_private(int32_t n) {
-    const auto bytes = static_cast<size_t>(n);
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw_system_error();
-    advise_large_pages(p, bytes);
-    auto* to = static_cast<uint8_t*>(p);
+    ReadMemory memory = ReadMemory::take(static_cast<size_t>(n));
     try {
         const bool whole = transfer_all(n, [&](size_t done, size_t left) {
-            return pread(fd_, to + done, left, static_cast<off_t>(done));
+            return pread(fd_, memory.address + done, left, static_cast<off_t>(done));
         });
         if (!whole) throw_error(Text::ru("Не удалось прочитать данные"), kMemTag);
-        // Read-only like the file it stands for.
-        if (mprotect(p, bytes, PROT_READ) != 0) throw_system_error();
+        memory.seal();
     } catch (...) {
-        munmap(p, bytes);
+        memory.give_back();
         throw;
     }
-    return to;
+    copy_ = memory;
+    return copy_.address;
 }
 
 uint8_t* FileMemory::pin() {
@@ -195,7 +190,10 @@ void FileMemory::unlock() {
 void FileMemory::unmap() {
     if (map_count_ == 0) return;
     map_count_ = 0;
-    if (address_ != nullptr) {
+    if (copy_.address != nullptr) {
+        address_ = nullptr;
+        copy_.give_back();
+    } else if (address_ != nullptr) {
         void* p = address_;
         address_ = nullptr;
         if (munmap(p, mapped_bytes_) != 0) throw_system_error();

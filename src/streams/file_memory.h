@@ -4,6 +4,7 @@
 #include <string>
 
 #include "streams/memory_object.h"
+#include "streams/reused_reads.h"
 
 namespace tilomat {
 
@@ -23,7 +24,8 @@ constexpr int32_t kOpenAlways = 2;
 
 // A disk file as a memory object: lock brings the whole file into memory (a file opened for
 // writing is mapped; one opened only for reading is copied into memory of its own, so that no
-// other program can change or cut the bytes handed out), read and write go through that memory
+// other program can change or cut the bytes handed out: the thread's reused buffer while a
+// ReusedReads lives on it), read and write go through that memory
 // while it is there and through positioned I/O otherwise, resize sets the file's end. Only
 // regular files are opened. A file opened without sharing holds an exclusive lock on it, so it
 // cannot be opened again (by this process or another) until it is closed. One opened sharing
@@ -66,6 +68,7 @@ class FileMemory : public MemoryObject {
     int32_t map_count_ = 0;
     uint8_t* address_ = nullptr;
     size_t mapped_bytes_ = 0;
+    ReadMemory copy_;  // the memory of a file read into memory of its own
 };
 
 }  // namespace tilomat

@@ -112,6 +112,19 @@ TEST(RunBands, ManyShortJobsFromSeveralCallersRunEveryBandOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The cap (--jobs shares the cores out through it) bounds every banded operation's threads.
+TEST(MostBandThreads, FollowTheCapWithinTheCores) {
+    const int32_t uncapped = most_band_threads();
+    EXPECT_EQ(uncapped, std::min(usable_cores(), 8));
+    for (int32_t cap : {1, 2, 3, 100}) {
+        limit_band_threads(cap);
+        EXPECT_EQ(most_band_threads(), std::min(cap, uncapped)) << cap;
+        EXPECT_EQ(band_count(1 << 16, 1 << 16), most_band_threads()) << cap;
+    }
+    limit_band_threads(0);
+    EXPECT_EQ(most_band_threads(), uncapped);
+}
+
 TEST(InRowBands, CoversEveryRowOnceInTheBandsBandCountGives) {
     for (const auto& [rows, width] :
          {std::pair{10, 10}, std::pair{1000, 4000}, std::pair{33, 1 << 16}}) {

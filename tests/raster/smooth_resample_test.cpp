@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "raster/row_bands.h"
 #include "test_surface.h"
 
 namespace tilomat {
@@ -210,6 +214,95 @@ TEST(SmoothResample, MatchesThePerPixelWalk) {
             EXPECT_EQ(src.locks() + dst.locks(), 0);
         }
     }
+}
+
+// The pixels of rectangle r, row after row.
+std::vector<uint32_t> pixels_of(const TestSurface& s, Rect r) {
+    std::vector<uint32_t> pixels;
+    for (int32_t y = r.y; y < r.y + r.height; ++y) {
+        for (int32_t x = r.x; x < r.x + r.width; ++x)
+            pixels.push_back(s.pixel(x, y));
+    }
+    return pixels;
+}
+
+// The per-pixel walk's destination, row after row, as the format stores it.
+std::vector<uint32_t> walk_pixels(TestSurface& src, Rect s, Size d) {
+    std::vector<uint32_t> pixels;
+    for (const auto& row : ReferenceResample(src, s, d).run()) {
+        for (size_t x = 0; x < static_cast<size_t>(d.width); ++x)
+            pixels.push_back(stored(src.get_format(), &row[3 * x]));
+    }
+    return pixels;
+}
+
+// Where two pictures first differ, or "none".
+std::string first_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size());
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    return at.first == a.end() ? "none" : "pixel " + std::to_string(at.first - a.begin());
+}
+
+// Caps the band threads for one scope.
+struct BandThreadLimit {
+    explicit BandThreadLimit(int32_t most) { limit_band_threads(most); }
+    ~BandThreadLimit() { limit_band_threads(0); }
+};
+
+// A few rows very wide, or a few columns very tall: shared out by strips of columns where rows
+// are too few, and the bytes the same on one thread as on all of them.
+TEST(SmoothResample, ExtremeShapesGiveTheWalksBytesOnOneThreadAndOnAll) {
+    struct Case {
+        int32_t sw, sh, dw, dh;
+    };
+    const Case cases[] = {
+        {30000, 3, 9000, 1}, {3000, 2, 40000, 2}, {40, 30, 3000, 2},
+        {3, 30000, 1, 9000}, {2, 40, 2, 40000},   {30, 40, 1, 3000},
+    };
+    for (PixelFormat format : {Rgb24, Rgb565, Rgb555}) {
+        for (const Case& c : cases) {
+            const Rect s{2, 1, c.sw, c.sh};
+            const Rect d{1, 1, c.dw, c.dh};
+            TestSurface src(format, c.sw + 3, c.sh + 2);
+            fill_random(src, static_cast<uint32_t>(c.sw + c.dw));
+            const auto expected = walk_pixels(src, s, {c.dw, c.dh});
+            for (int32_t threads : {1, 0}) {
+                const BandThreadLimit limit(threads);
+                TestSurface dst(format, c.dw + 2, c.dh + 2);
+                dst.raw_stretch_smooth(d.x, d.y, d.width, d.height, src, s.x, s.y, s.width,
+                                       s.height);
+                EXPECT_EQ(first_difference(pixels_of(dst, d), expected), "none")
+                    << static_cast<int>(format) << ": " << c.sw << "x" << c.sh << " -> " << c.dw
+                    << "x" << c.dh << " on " << threads << " threads (0: all)";
+                EXPECT_EQ(dst.pixel(0, 0), 0u);
+                EXPECT_EQ(dst.pixel(d.x + d.width, d.y + d.height - 1), 0u);
+                EXPECT_TRUE(dst.guard_intact());
+            }
+        }
+    }
+}
+
+TEST(SmoothResample, SeveralCallersAtOnceEachGetTheirOwnPicture) {
+    TestSurface src(Rgb565, 3000, 2);
+    fill_random(src, 5);
+    const Rect s{0, 0, 3000, 2};
+    const Rect d{0, 0, 40000, 2};
+    const auto expected = walk_pixels(src, s, {d.width, d.height});
+    std::vector<std::string> differences(4);
+    std::vector<std::thread> callers;
+    for (size_t i = 0; i < differences.size(); ++i) {
+        callers.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                TestSurface dst(Rgb565, d.width, d.height);
+                dst.raw_stretch_smooth(0, 0, d.width, d.height, src, 0, 0, s.width, s.height);
+                const std::string difference = first_difference(pixels_of(dst, d), expected);
+                if (difference != "none") differences[i] = difference;
+            }
+        });
+    }
+    for (std::thread& caller : callers)
+        caller.join();
+    EXPECT_EQ(differences, std::vector<std::string>(4));
 }
 
 std::vector<uint32_t> resample_row(std::vector<uint32_t> pixels, int32_t dw) {
