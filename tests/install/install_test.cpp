@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "app/settings_location.h"
@@ -74,26 +74,40 @@ TEST_F(Installed, TheCommandLineToolMakesTilesFromEverySourceKind) {
     EXPECT_TRUE(fs::exists(prefix() + "/share/man/ru/man1/tilomat-cli.1.gz"));
 }
 
+// The long options a text names: "--" and a small letter, then letters and hyphens.
+std::set<std::string> long_options(const std::string& text) {
+    std::set<std::string> options;
+    for (size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) ||
+                                     (text[end] == '-' && end > at + 2))) {
+            ++end;
+        }
+        if (end > at + 2) {
+            options.insert(text.substr(at, end - at));
+        }
+    }
+    return options;
+}
+
 // Both manual pages, English and Russian, describe every option the usage names.
 TEST_F(Installed, BothManualPagesDescribeEveryOptionOfTheUsage) {
     const std::string usage = file("usage");
     ASSERT_EQ(run(shell_quoted(prefix() + "/bin/tilomat-cli") + " --help", usage), 0);
-    const std::regex option("--[a-z][a-z-]*");
-    std::set<std::string> options;
-    const std::string text = read_file(usage);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        options.insert(it->str());
-    }
-    ASSERT_GE(options.size(), 10u) << text;
+    const std::set<std::string> options = long_options(read_file(usage));
+    ASSERT_GE(options.size(), 10u) << read_file(usage);
     for (const char* page :
          {"/share/man/man1/tilomat-cli.1.gz", "/share/man/ru/man1/tilomat-cli.1.gz"}) {
         const std::string out = file("page");
         ASSERT_EQ(run("gzip -dc " + shell_quoted(prefix() + page), out), 0) << page;
         // The page's source writes each hyphen of an option as "\\-".
-        const std::string source = std::regex_replace(read_file(out), std::regex(R"(\\-)"), "-");
+        std::string source = read_file(out);
+        for (size_t at = source.find("\\-"); at != std::string::npos; at = source.find("\\-", at)) {
+            source.erase(at, 1);
+        }
+        const std::set<std::string> described = long_options(source);
         for (const std::string& name : options) {
-            EXPECT_NE(source.find(name), std::string::npos) << page << " lacks " << name;
+            EXPECT_TRUE(described.contains(name)) << page << " lacks " << name;
         }
     }
 }
