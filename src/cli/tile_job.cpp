@@ -7,7 +7,9 @@
 
 #include "foundation/error_collector.h"
 #include "foundation/translation.h"
+#include "images/image_loader.h"
 #include "streams/source_name.h"
+#include "tile/deep_tile.h"
 #include "tile/source_picture.h"
 #include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
@@ -103,11 +105,40 @@ class BudgetHold {
     int64_t bytes_ = 0;
 };
 
+// A PNG tile keeps a source's 16 bits and alpha unless told 8 bits, and takes 16 bits when told
+// so whatever the source. The tile is then the linear blend's: the cut and the light evening
+// see 24-bit rows only.
+bool may_keep_depth(const CliOptions& o, const std::string& output) {
+    return has_extension(output, ".png") && o.depth.value_or(0) != 8 &&
+           o.blend == BlendMode::Linear && !o.equalize;
+}
+
+// The tile of a source kept at its own depth, or nothing when the source is 8-bit and opaque.
+std::optional<TileOutcome> deep_tile_of(const CliOptions& o, const std::string& source_name,
+                                        const std::string& output, bool literal) {
+    std::optional<DeepPicture> deep;
+    {
+        UrlResolver resolver;
+        resolver.init(false);
+        deep = load_deep_picture(resolver, source_name, literal);
+        resolver.reset();
+    }
+    if (!deep) return std::nullopt;
+    TileField broken = TileField::Width;
+    const auto p = parameters_for(o, deep->size(), broken);
+    if (!p) return TileOutcome{false, rule_text(broken)};
+    write_deep_tile(output, *deep, *p, o.depth.value_or(deep->format().bits));
+    return TileOutcome{true, status_line({p->W - p->X, p->H - p->Y}, output)};
+}
+
 TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const std::string& output,
                     bool literal, MemoryBudget* budget, const std::function<bool()>& give_up) {
     BudgetHold hold;
     if (budget != nullptr && !hold.take(*budget, give_up, o, source_name, literal, output)) {
         return {false, {}, false};
+    }
+    if (may_keep_depth(o, output)) {
+        if (auto outcome = deep_tile_of(o, source_name, output, literal)) return *outcome;
     }
     SourcePicture source;
     source.load(source_name, literal, decoded_at_least(o));
@@ -120,6 +151,10 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
     const Size made{p.W - p.X, p.H - p.Y};
     tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
+        if (o.depth == 16 && may_keep_depth(o, output)) {
+            write_deep_tile(output, deep_of_rgb24(rows, step, {p.W, p.H}, 16), p, 16);
+            return;
+        }
         const TileBlend blend(rows, step, p);
         write_tile_bands(output, made,
                          [&](int32_t first, int32_t end, uint8_t* out, int32_t out_step) {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "images/image.h"
+#include "raster/deep_picture.h"
 #include "streams/memory_object.h"
 #include "streams/url_resolver.h"
 
@@ -36,5 +38,11 @@ std::unique_ptr<MemoryObject> resolve_source(UrlResolver& resolver, std::string_
 // less than at_least (see decode_jpeg).
 LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal = false,
                         Size at_least = {});
+
+// The named source at its own depth and channels when it is a PNG, TIFF, WebP or TGA picture
+// with 16-bit channels or transparency (see read_still_samples); nothing for any other source,
+// which load_image reads in 24 bits. The source's errors pass on.
+std::optional<DeepPicture> load_deep_picture(UrlResolver& resolver, const std::string& name,
+                                             bool literal = false);
 
 }  // namespace tilomat

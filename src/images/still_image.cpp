@@ -222,6 +222,43 @@ void show_upright(Decoding& d, MemorySurface& target) {
     target.unlock_pixels({0, 0, -1, -1});
 }
 
+// The format a picture with deep channels or transparency keeps, FFmpeg's and ours; none for an
+// 8-bit opaque picture, which show_upright shows exactly.
+struct SampleFormat {
+    AVPixelFormat scaled = AV_PIX_FMT_NONE;
+    DeepFormat deep;
+};
+
+SampleFormat sample_format(AVPixelFormat decoded) {
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(decoded);
+    if (desc == nullptr) bad_picture();
+    bool deep = false;
+    for (int c = 0; c < desc->nb_components; ++c)
+        deep = deep || desc->comp[c].depth > 8;
+    const bool alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    const bool grey = desc->nb_components <= 2 && (desc->flags & AV_PIX_FMT_FLAG_PAL) == 0;
+    if (!deep && !alpha) return {};
+    if (grey)
+        return {deep ? (alpha ? AV_PIX_FMT_YA16 : AV_PIX_FMT_GRAY16) : AV_PIX_FMT_YA8,
+                {alpha ? 2 : 1, deep ? 16 : 8}};
+    return {deep ? (alpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48) : AV_PIX_FMT_RGBA,
+            {alpha ? 4 : 3, deep ? 16 : 8}};
+}
+
+// The decoded picture at its own depth and channels, upright.
+DeepPicture upright_samples(Decoding& d, const SampleFormat& format) {
+    const int32_t width = d.frame->width, height = d.frame->height;
+    const Orientation turn = orientation_of(d.frame);
+    const ScaledRows rows = scale(d, format.scaled);
+    ff::av_frame_unref(d.frame);
+    DeepPicture picture(format.deep, turn.swap ? Size{height, width} : Size{width, height});
+    Placement placement(turn, width, height, picture.row(0),
+                        static_cast<ptrdiff_t>(picture.row_bytes()), format.deep.pixel_bytes());
+    for (int32_t v = 0; v < height; ++v)
+        placement.place(rows.bytes.get() + static_cast<ptrdiff_t>(v) * rows.step, v);
+    return picture;
+}
+
 }  // namespace
 
 // "BM" and the length of one of the info headers that BMP files have had: OS/2's 12 and 16 to
@@ -235,6 +272,38 @@ bool is_bmp_file(const uint8_t* bytes, int32_t size) {
 
 bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
+}
+
+std::optional<DeepPicture> read_still_samples(MemoryObject& data, int64_t most_pixels) {
+    const int32_t size = data.size();
+    most_pixels = std::min(most_pixels, StillImage::kMostPixels);
+    Decoding d;
+    const uint8_t* bytes = data.lock();
+    try {
+        const AVCodecID id = codec_of(bytes, size);
+        const bool deep_kind = id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_TIFF ||
+                               id == AV_CODEC_ID_WEBP || id == AV_CODEC_ID_TARGA;
+        if (!deep_kind || is_cut_short(id, bytes, size)) {
+            data.unlock();
+            return std::nullopt;
+        }
+        if (const auto head = read_picture_head(bytes, static_cast<size_t>(size))) {
+            require_pixels_within(int64_t{head->size.width} * head->size.height, most_pixels);
+        }
+        if (id == AV_CODEC_ID_PNG) {
+            auto picture = decode_png_samples(bytes, size, most_pixels);
+            data.unlock();
+            return picture;
+        }
+        decode(d, id, bytes, size, most_pixels);
+    } catch (...) {
+        data.unlock();
+        throw;
+    }
+    data.unlock();
+    const SampleFormat format = sample_format(static_cast<AVPixelFormat>(d.frame->format));
+    if (format.scaled == AV_PIX_FMT_NONE) return std::nullopt;
+    return upright_samples(d, format);
 }
 
 StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {

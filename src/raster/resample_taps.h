@@ -1,0 +1,78 @@
+#pragma once
+
+// The plans of the smoothing resample, shared by its 24-bit form and the one over pictures kept
+// at their own depth: area averaging where an axis shrinks, linear interpolation where it grows,
+// as taps (source index, weight) per destination index, weights in units where 2^22 is a whole
+// pixel.
+
+#include <cstdint>
+#include <vector>
+
+namespace tilomat {
+
+constexpr uint32_t kWholePosition = 1u << 30;  // one pixel in positions and shares
+constexpr uint32_t kWholeWeight = 1u << 22;    // one pixel in weights
+
+struct AxisTaps {
+    std::vector<int32_t> first;  // taps of destination j are [first[j], first[j + 1])
+    std::vector<int32_t> source;
+    std::vector<uint32_t> weight;
+
+    void add(int32_t index, uint32_t w) {
+        source.push_back(index);
+        weight.push_back(w);
+    }
+    void close() { first.push_back(static_cast<int32_t>(source.size())); }
+};
+
+AxisTaps plan_axis(int32_t dn, int32_t sn);
+
+// The horizontal taps padded to one count for every destination pixel, with taps of weight 0 on
+// the pixel's own last source pixel: the sums are the same, and the loop over a pixel's taps has
+// a fixed length, which lets the compiler unroll it and keeps the processor's branch predictor
+// on track. Most counts are small (2 when growing, about the ratio when shrinking).
+struct RowTaps {
+    int32_t count = 1;
+    std::vector<int32_t> source;  // channels * the source index, count per destination pixel
+    std::vector<uint32_t> weight;
+};
+
+RowTaps pad_taps(const AxisTaps& taps, int32_t dn, int32_t channels);
+
+// One source row of C channels of type T resampled to dw pixels: sums of weight * sample in Acc,
+// which holds a sample times 2^22, shifted back.
+template <typename T, int C, int Count, typename Acc = uint32_t>
+void resample_row_by(const T* row, const RowTaps& taps, int32_t dw, T* out) {
+    const int32_t count = Count > 0 ? Count : taps.count;
+    const int32_t* source = taps.source.data();
+    const uint32_t* weight = taps.weight.data();
+    for (int32_t j = 0; j < dw; ++j, out += C, source += count, weight += count) {
+        Acc sum[C] = {};
+        for (int32_t k = 0; k < count; ++k) {
+            const T* p = row + source[k];
+            for (int c = 0; c < C; ++c)
+                sum[c] += p[c] * Acc{weight[k]};
+        }
+        for (int c = 0; c < C; ++c)
+            out[c] = static_cast<T>(sum[c] >> 22);
+    }
+}
+
+// The same with the tap count known to the compiler for the usual counts.
+template <typename T, int C, typename Acc = uint32_t>
+void resample_row(const T* row, const RowTaps& taps, int32_t dw, T* out) {
+    switch (taps.count) {
+        case 1:
+            return resample_row_by<T, C, 1, Acc>(row, taps, dw, out);
+        case 2:
+            return resample_row_by<T, C, 2, Acc>(row, taps, dw, out);
+        case 3:
+            return resample_row_by<T, C, 3, Acc>(row, taps, dw, out);
+        case 4:
+            return resample_row_by<T, C, 4, Acc>(row, taps, dw, out);
+        default:
+            return resample_row_by<T, C, 0, Acc>(row, taps, dw, out);
+    }
+}
+
+}  // namespace tilomat

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "raster/deep_picture.h"
+#include "tile/tile_blend.h"
+
+namespace tilomat {
+
+// Makes the linear tile of a picture kept at its own depth and channels, resampled to W x H
+// first when its size differs, and writes it as a PNG file of the same channels at bits (8 or 16)
+// per channel; written beside the target and renamed over it only when complete, as every tile
+// file is.
+void write_deep_tile(const std::string& file_name, const DeepPicture& source,
+                     const TileParameters& p, int32_t bits);
+
+}  // namespace tilomat
