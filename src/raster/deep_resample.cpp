@@ -16,26 +16,56 @@ namespace {
 template <typename T>
 using Acc = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
 
+// The horizontally resampled form of source row r, kept in one of two slots while the band's
+// destination rows use it: rows are asked for in ascending order, so the slot with the lower row
+// is done with.
+template <typename T, int C>
+struct ResampledRows {
+    std::vector<T> rows[2];
+    int32_t held[2] = {-1, -1};
+
+    const T* row(const DeepPicture& source, const RowTaps& columns, int32_t width, int32_t r) {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (held[slot] == r) return rows[slot].data();
+        }
+        const int slot = held[0] < held[1] ? 0 : 1;
+        rows[slot].resize(static_cast<size_t>(C) * static_cast<size_t>(width));
+        resample_row<T, C, Acc<T>>(reinterpret_cast<const T*>(source.row(r)), columns, width,
+                                   rows[slot].data());
+        held[slot] = r;
+        return rows[slot].data();
+    }
+};
+
 template <typename T, int C>
 void resample_band(const DeepPicture& source, const RowTaps& columns, const AxisTaps& rows,
                    int32_t from, int32_t to, DeepPicture& out) {
-    const size_t values = static_cast<size_t>(C) * static_cast<size_t>(out.size().width);
-    std::vector<T> resampled(values);
+    const int32_t width = out.size().width;
+    const size_t values = static_cast<size_t>(C) * static_cast<size_t>(width);
+    ResampledRows<T, C> resampled;
     std::vector<Acc<T>> sum(values);
     for (int32_t j = from; j < to; ++j) {
-        std::fill(sum.begin(), sum.end(), Acc<T>{0});
-        for (int32_t k = rows.first[static_cast<size_t>(j)];
-             k < rows.first[static_cast<size_t>(j) + 1]; ++k) {
-            const auto* row =
-                reinterpret_cast<const T*>(source.row(rows.source[static_cast<size_t>(k)]));
-            resample_row<T, C, Acc<T>>(row, columns, out.size().width, resampled.data());
-            const Acc<T> w = rows.weight[static_cast<size_t>(k)];
-            for (size_t i = 0; i < values; ++i)
-                sum[i] += w * resampled[i];
-        }
+        const int32_t first = rows.first[static_cast<size_t>(j)];
+        const int32_t end = rows.first[static_cast<size_t>(j) + 1];
         auto* line = reinterpret_cast<T*>(out.row(j));
-        for (size_t i = 0; i < values; ++i)
-            line[i] = static_cast<T>(sum[i] >> 22);
+        // The first row's products start the sums and the last row's are added on the way out,
+        // so that a row of two source rows (the usual case when growing) takes two passes.
+        for (int32_t k = first; k < end; ++k) {
+            const T* h = resampled.row(source, columns, width, rows.source[static_cast<size_t>(k)]);
+            const uint32_t w = rows.weight[static_cast<size_t>(k)];
+            if (k == end - 1) {
+                for (size_t i = 0; i < values; ++i) {
+                    const Acc<T> before = k == first ? 0 : sum[i];
+                    line[i] = static_cast<T>((before + Acc<T>{w} * h[i]) >> 22);
+                }
+            } else if (k == first) {
+                for (size_t i = 0; i < values; ++i)
+                    sum[i] = Acc<T>{w} * h[i];
+            } else {
+                for (size_t i = 0; i < values; ++i)
+                    sum[i] += Acc<T>{w} * h[i];
+            }
+        }
     }
 }
 
