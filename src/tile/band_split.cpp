@@ -28,28 +28,30 @@ int32_t block_before(int32_t at, int32_t origin) {
     return (at - origin - kBlock / 2) >> 2;
 }
 
-// One box blur along a line of count values step apart: out[i] is the mean of in[i .. i + 2r],
-// so each pass leaves the line 2r values shorter.
-void box_pass(const int16_t* in, int16_t* out, int32_t count, ptrdiff_t step) {
-    int32_t sum = 0;
-    for (int32_t i = 0; i < kBox - 1; ++i)
-        sum += in[i * step];
+// One box blur along a line of blocks, 3 channels each, in place: block i becomes the mean of
+// blocks i .. i + 2r, for count blocks, so each pass leaves the line 2r blocks shorter. The three
+// channels run side by side.
+void box_pass(int16_t* line, int32_t count) {
+    int32_t sum[3] = {0, 0, 0};
+    for (int32_t i = 0; i < kBox - 1; ++i) {
+        for (int32_t k = 0; k < 3; ++k)
+            sum[k] += line[3 * i + k];
+    }
     for (int32_t i = 0; i < count; ++i) {
-        sum += in[(i + kBox - 1) * step];
-        out[i * step] = static_cast<int16_t>((sum + kBox / 2) / kBox);
-        sum -= in[i * step];
+        for (int32_t k = 0; k < 3; ++k) {
+            sum[k] += line[3 * (i + kBox - 1) + k];
+            const int16_t dropped = line[3 * i + k];
+            line[3 * i + k] = static_cast<int16_t>((sum[k] + kBox / 2) / kBox);
+            sum[k] -= dropped;
+        }
     }
 }
 
-// Three passes along a line of blocks, 3 channels each, in place: the first count - 2 * kReach
-// blocks come out blurred. spare holds as many values as the line.
-void blur_across(int16_t* line, int16_t* spare, int32_t count) {
-    for (int32_t k = 0; k < 3; ++k) {
-        box_pass(line + k, spare + k, count - 2 * kRadius, 3);
-        box_pass(spare + k, line + k, count - 4 * kRadius, 3);
-        box_pass(line + k, spare + k, count - 6 * kRadius, 3);
-    }
-    std::copy_n(spare, 3 * (count - 6 * kRadius), line);
+// Three passes along a line of count blocks, in place: the first count - 2 * kReach blocks come
+// out blurred.
+void blur_across(int16_t* line, int32_t count) {
+    for (int32_t pass = 1; pass <= 3; ++pass)
+        box_pass(line, count - 2 * kRadius * pass);
 }
 
 // One box blur down count rows of values step apart, values first to end - 1 of each row, in
@@ -151,8 +153,10 @@ Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period,
         for (int32_t y = first; y < end; ++y) {
             const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride + 3 * band.x;
             int32_t sums[3] = {0, 0, 0};
-            for (ptrdiff_t b = 0; b < 3 * static_cast<ptrdiff_t>(lines); ++b)
-                sums[b % 3] += p[b] - p[b + further];
+            for (int32_t x = 0; x < lines; ++x, p += 3) {
+                for (int32_t k = 0; k < 3; ++k)
+                    sums[k] += p[k] - p[k + further];
+            }
             for (size_t k = 0; k < 3; ++k)
                 l.levels[3 * static_cast<size_t>(y) + k] = mean(sums[k]);
         }
@@ -196,7 +200,6 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
     blocks_ = std::make_unique_for_overwrite<int16_t[]>(count_);
     in_bands_of(high, wide * kBlock * kBlock, threads, [&](int32_t first, int32_t end) {
         std::vector<uint16_t> down(static_cast<size_t>(line * kBlock));
-        std::vector<int16_t> spare(static_cast<size_t>(line));
         for (int32_t j = first; j < end; ++j) {
             // Down each pixel column of the block row, then across each block.
             const uint8_t* row[kBlock];
@@ -223,17 +226,26 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
             } else if (lifted) {
                 block_lift(lift, down_reach, j, row_lift);
             }
+            // Each block's mean, 64 times the pixels', then its lift where it has one: most
+            // blocks lie inside the picture along one axis or the other, and have none.
             int16_t* mean = blocks_.get() + j * line;
-            for (ptrdiff_t v = 0; v < line; ++v) {
-                const uint16_t* column = down.data() + (v / 3) * 3 * kBlock + v % 3;
-                const int32_t sum = column[0] + column[3] + column[6] + column[9];
-                const float raised =
-                    lifted ? lift_of[static_cast<size_t>(v)] * row_lift[v % 3] * kScale : 0.0f;
-                mean[v] = static_cast<int16_t>(std::clamp(
-                    sum * kScale / (kBlock * kBlock) + static_cast<int32_t>(std::lround(raised)),
-                    -32767, 32767));
+            for (int32_t b = 0; b < wide; ++b) {
+                const uint16_t* column = down.data() + 3 * kBlock * b;
+                for (int32_t k = 0; k < 3; ++k) {
+                    mean[3 * b + k] = static_cast<int16_t>(
+                        (column[k] + column[k + 3] + column[k + 6] + column[k + 9]) * kScale /
+                        (kBlock * kBlock));
+                }
             }
-            blur_across(mean, spare.data(), wide);
+            const bool row_lifted =
+                lifted && (row_lift[0] != 0 || row_lift[1] != 0 || row_lift[2] != 0);
+            for (ptrdiff_t v = 0; row_lifted && v < line; ++v) {
+                const float raised = lift_of[static_cast<size_t>(v)] * row_lift[v % 3] * kScale;
+                if (raised == 0) continue;
+                mean[v] = static_cast<int16_t>(
+                    std::clamp(mean[v] + static_cast<int32_t>(std::lround(raised)), -32767, 32767));
+            }
+            blur_across(mean, wide);
         }
     });
     // Then down the blocks that were asked for: they end in the first rows and columns.
@@ -249,8 +261,6 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
     const int32_t j = block_before(y, origin_.y);
     // Block j's centre lies 1.5 pixels into it.
     const float fy = (static_cast<float>(y - origin_.y - j * kBlock) - 1.5f) / kBlock;
-    // Each pixel lies between the centres of blocks i and i + 1, a quarter of a block past the
-    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way.
     const int32_t from_centre = x - origin_.x - kBlock / 2;
     int32_t phase = from_centre & (kBlock - 1);
     const int16_t* low = blocks_.get() + 3 * ((from_centre >> 2) - first_.x) +
@@ -263,16 +273,22 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
     };
     centre(low, high, left);
     centre(low + 3, high + 3, right);
-    for (int32_t n = 0; n < count; ++n, ++phase, tones += 3) {
-        if (phase == kBlock) {
-            phase = 0;
-            low += 3, high += 3;
-            std::copy_n(right, 3, left);
-            centre(low + 3, high + 3, right);
+    // Each pixel lies between the centres of blocks i and i + 1, a quarter of a block past the
+    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way. A run of
+    // pixels between the same two centres at a time.
+    constexpr float kWay[kBlock] = {0.125f, 0.375f, 0.625f, 0.875f};
+    for (int32_t n = 0;;) {
+        const int32_t run = std::min(kBlock - phase, count - n);
+        for (int32_t q = phase; q < phase + run; ++q, tones += 3) {
+            for (int32_t k = 0; k < 3; ++k)
+                tones[k] = (left[k] + (right[k] - left[k]) * kWay[q]) / kScale;
         }
-        const float fx = (static_cast<float>(phase) + 0.5f) / kBlock;
-        for (int32_t k = 0; k < 3; ++k)
-            tones[k] = (left[k] + (right[k] - left[k]) * fx) / kScale;
+        n += run;
+        if (n == count) return;
+        phase = 0;
+        low += 3, high += 3;
+        std::copy_n(right, 3, left);
+        centre(low + 3, high + 3, right);
     }
 }
 

@@ -177,9 +177,11 @@ void CutBlend::cut_foot() {
             const size_t line = 3 * static_cast<size_t>(count + 2);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
-                for (size_t at = 0; at < row.own.size(); ++at)
-                    apart[at / 3 * line + 3 * static_cast<size_t>(i) + at % 3] =
-                        row.own[at] - row.far[at] - row.tone[at];
+                float* to = apart.get() + 3 * static_cast<size_t>(i);
+                for (size_t at = 0; at < row.own.size(); at += 3, to += line) {
+                    for (size_t k = 0; k < 3; ++k)
+                        to[k] = row.own[at + k] - row.far[at + k] - row.tone[at + k];
+                }
             }
             for (int32_t c = first; c < end; ++c) {
                 place_errors(apart.get() + static_cast<size_t>(c - first) * line, count,
@@ -193,19 +195,23 @@ void CutBlend::cut_foot() {
 // tone fades from the right margin's into the band's own, the detail changes sides at the cut.
 // tone is room for the difference of the two sides' tones.
 void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const {
-    if (side_cut_) side_tone_.row(first, t, end - first, tone);
-    for (int32_t c = first; c < end; ++c) {
+    const uint8_t* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * first;
+    const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
+    if (!side_cut_) {
+        for (int32_t c = first; c < end; ++c, own += 3, far += 3, value += 3) {
+            for (int32_t k = 0; k < 3; ++k)
+                value[k] = linear_fade(own[k], far[k], c + 1, p_.X);
+        }
+        return;
+    }
+    side_tone_.row(first, t, end - first, tone);
+    const int32_t cut = paths_.side[static_cast<size_t>(t)];
+    for (int32_t c = first; c < end; ++c, own += 3, far += 3, value += 3, tone += 3) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
+        const float own_share = side_cut_->weight(cut, c);
         for (int32_t k = 0; k < 3; ++k) {
-            const int32_t at = 3 * (c - first) + k;
-            const auto own = static_cast<float>(pixel(t, c, k));
-            const auto far = static_cast<float>(pixel(t, c + ow_, k));
-            if (!side_cut_) {
-                value[at] = linear_fade(own, far, c + 1, p_.X);
-                continue;
-            }
-            const float own_share = side_cut_->weight(paths_.side[static_cast<size_t>(t)], c);
-            value[at] = own_share * own + (1 - own_share) * far + (fade - own_share) * tone[at];
+            value[k] = own_share * static_cast<float>(own[k]) +
+                       (1 - own_share) * static_cast<float>(far[k]) + (fade - own_share) * tone[k];
         }
     }
 }
