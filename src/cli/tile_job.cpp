@@ -66,6 +66,14 @@ std::optional<TileParameters> parameters_for(const CliOptions& o, Size size, Til
     return p;
 }
 
+// A PNG tile keeps a source's 16 bits and alpha unless told 8 bits, and takes 16 bits when told
+// so whatever the source. The tile is then the linear blend's: the cut and the light evening
+// see 24-bit rows only.
+bool may_keep_depth(const CliOptions& o, const std::string& output) {
+    return has_extension(output, ".png") && o.depth.value_or(0) != 8 &&
+           o.blend == BlendMode::Linear && !o.equalize;
+}
+
 // The part of the budget a source holds while its tile is made.
 class BudgetHold {
   public:
@@ -86,7 +94,8 @@ class BudgetHold {
         TileField broken = TileField::Width;
         const auto p = parameters_for(o, head->size, broken);
         if (!p) return true;
-        const int64_t bytes = tile_working_set(*head, *p, has_extension(output, ".png"));
+        const int64_t bytes =
+            tile_working_set(*head, *p, has_extension(output, ".png"), may_keep_depth(o, output));
         switch (budget.take(bytes, give_up)) {
             case MemoryBudget::Take::TooLarge:
                 throw_no_tile_memory();
@@ -104,14 +113,6 @@ class BudgetHold {
     MemoryBudget* budget_ = nullptr;
     int64_t bytes_ = 0;
 };
-
-// A PNG tile keeps a source's 16 bits and alpha unless told 8 bits, and takes 16 bits when told
-// so whatever the source. The tile is then the linear blend's: the cut and the light evening
-// see 24-bit rows only.
-bool may_keep_depth(const CliOptions& o, const std::string& output) {
-    return has_extension(output, ".png") && o.depth.value_or(0) != 8 &&
-           o.blend == BlendMode::Linear && !o.equalize;
-}
 
 // The tile of a source kept at its own depth, or nothing when the source is 8-bit and opaque.
 std::optional<TileOutcome> deep_tile_of(const CliOptions& o, const std::string& source_name,
