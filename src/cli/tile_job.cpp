@@ -67,11 +67,10 @@ std::optional<TileParameters> parameters_for(const CliOptions& o, Size size, Til
 }
 
 // A PNG tile keeps a source's 16 bits and alpha unless told 8 bits, and takes 16 bits when told
-// so whatever the source. The tile is then the linear blend's: the cut and the light evening
-// see 24-bit rows only.
+// so whatever the source. The cut sees 24-bit rows only.
 bool may_keep_depth(const CliOptions& o, const std::string& output) {
     return has_extension(output, ".png") && o.depth.value_or(0) != 8 &&
-           o.blend == BlendMode::Linear && !o.equalize;
+           o.blend == BlendMode::Linear;
 }
 
 // The part of the budget a source holds while its tile is made.
@@ -153,7 +152,10 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
     const Size made{p.W - p.X, p.H - p.Y};
     tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
         if (o.depth == 16 && may_keep_depth(o, output)) {
-            write_deep_tile(output, deep_of_rgb24(rows, step, {p.W, p.H}, 16), p, 16);
+            // The rows are evened already.
+            TileParameters widened = p;
+            widened.equalize = false;
+            write_deep_tile(output, deep_of_rgb24(rows, step, {p.W, p.H}, 16), widened, 16);
             return;
         }
         const TileBlend blend(rows, step, p);

@@ -6,6 +6,7 @@
 #include "raster/deep_resample.h"
 #include "streams/replace_file.h"
 #include "tile/deep_blend.h"
+#include "tile/even_light.h"
 #include "tile/tile_surfaces.h"
 
 namespace tilomat {
@@ -13,12 +14,18 @@ namespace tilomat {
 void write_deep_tile(const std::string& file_name, const DeepPicture& source,
                      const TileParameters& p, int32_t bits) {
     require_tile_fits(p);
+    // Colour is evened at the source's own size, before it is resampled; grey (a height map)
+    // and alpha are not light.
+    std::optional<DeepPicture> evened;
+    if (p.equalize && !source.format().grey()) evened = even_light(source, p.equalize_radius);
+    const DeepPicture& own = evened ? *evened : source;
     std::optional<DeepPicture> resampled;
-    if (source.size() != Size{p.W, p.H}) resampled = resample_deep(source, {p.W, p.H});
-    const DeepPicture& area = resampled ? *resampled : source;
+    if (own.size() != Size{p.W, p.H}) resampled = resample_deep(own, {p.W, p.H});
+    const DeepPicture& area = resampled ? *resampled : own;
     DeepPicture tile(area.format(), {p.W - p.X, p.H - p.Y});
     blend_deep_tile(area, p, tile);
     resampled.reset();
+    evened.reset();
     tile = with_depth(std::move(tile), bits);
     replace_file(file_name, [&](FileMemory& file) { write_png(file, tile); });
 }

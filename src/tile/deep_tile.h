@@ -7,8 +7,8 @@
 
 namespace tilomat {
 
-// Makes the linear tile of a picture kept at its own depth and channels, resampled to W x H
-// first when its size differs, and writes it as a PNG file of the same channels at bits (8 or 16)
+// Makes the linear tile of a picture kept at its own depth and channels, its colour evened first
+// when the parameters ask (grey is not), resampled to W x H when its size differs, and writes it as a PNG file of the same channels at bits (8 or 16)
 // per channel; written beside the target and renamed over it only when complete, as every tile
 // file is.
 void write_deep_tile(const std::string& file_name, const DeepPicture& source,

@@ -65,13 +65,14 @@ int64_t writing_bytes(const TileParameters& p, bool png_output) {
                                                          static_cast<int32_t>(height)));
 }
 
-// A tile made at the source's own depth: the decoded picture, a resampled copy, the tile and its
-// PNG file, each at the source's bytes a pixel. libpng decodes into the picture's rows; FFmpeg's
-// decoders hold their frame and converted rows as for a 24-bit picture.
+// A tile made at the source's own depth: the decoded picture, an evened and a resampled copy,
+// the tile and its PNG file, each at the source's bytes a pixel. libpng decodes into the picture's
+// rows; FFmpeg's decoders hold their frame and converted rows as for a 24-bit picture.
 int64_t deep_working_set(const PictureHead& head, const TileParameters& p) {
     const int64_t bytes = head.own_pixel_bytes;
     const int64_t source = bytes * head.size.width * head.size.height;
     const int64_t copy = head.size != Size{p.W, p.H} ? bytes * p.W * p.H : 0;
+    const int64_t evened = p.equalize ? source : 0;
     const int64_t width = p.W - p.X, height = p.H - p.Y;
     const int64_t tile = bytes * width * height;
     const int64_t filtered = (bytes * width + 1) * height;
@@ -79,7 +80,7 @@ int64_t deep_working_set(const PictureHead& head, const TileParameters& p) {
     const int64_t writing =
         std::min(2 * filtered,
                  kPartHeld * band_count(static_cast<int32_t>(width), static_cast<int32_t>(height)));
-    return kEveryTile + head.stored_bytes + source + copy + tile + writing;
+    return kEveryTile + head.stored_bytes + source + evened + copy + tile + writing;
 }
 
 }  // namespace

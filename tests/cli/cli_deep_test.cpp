@@ -120,6 +120,27 @@ TEST(TilomatCliDeep, DepthSixteenWidensAnEightBitSource) {
     }
 }
 
+// --equalize evens a deep picture's colour at its depth; a grey picture, a height map, is left as
+// it is.
+TEST(TilomatCliDeep, EqualizeEvensColourAndLeavesGreyAlone) {
+    for (const DeepFormat f : {DeepFormat{3, 16}, DeepFormat{1, 16}}) {
+        TempDir dir;
+        // Light falling across the picture, so that evening it changes the tile.
+        const DeepPicture source = deep_picture(f, {60, 40}, [](int32_t x, int32_t y, int32_t c) {
+            return static_cast<uint32_t>(8000 + x * 800 + y * 50 + c * 300 + (x * y % 7) * 90);
+        });
+        write_file(dir.file("in.png"), png_file_of(source));
+        const std::string in = shell_quoted(dir.file("in.png"));
+        tile_of(dir, in + " " + shell_quoted(dir.file("plain.png")));
+        tile_of(dir, "--equalize " + in + " " + shell_quoted(dir.file("even.png")));
+        const auto even = samples_of_file(dir.file("even.png"));
+        ASSERT_TRUE(even.has_value());
+        EXPECT_EQ(even->format(), f);
+        EXPECT_EQ(read_file(dir.file("even.png")) == read_file(dir.file("plain.png")), f.grey())
+            << f.channels;
+    }
+}
+
 TEST(TilomatCliDeep, BadDepthsAndDamagedSourcesLeaveNoFile) {
     TempDir dir;
     std::string damaged = png_file_of(source_of({3, 16}, {30, 30}));
