@@ -35,6 +35,14 @@
         <translation>Width:  %d,  height:  %d</translation>
     </message>
     <message>
+        <source>16 бит</source>
+        <translation>16-bit</translation>
+    </message>
+    <message>
+        <source>альфа</source>
+        <translation>alpha</translation>
+    </message>
+    <message>
         <source>Отсутствует...</source>
         <translation>None...</translation>
     </message>

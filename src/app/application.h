@@ -42,6 +42,7 @@ struct Application {
     int32_t preview_wheel = 0;          // the wheel's turn short of a whole notch
     int32_t preview_marks_item = 0;     // position in the preview's menu
     char save_path[256] = {};           // the save dialog's name buffer
+    TileParameters tile_parameters;     // those the valid tile was made with
 
     Window main_dialog;
     SourcePicture source;

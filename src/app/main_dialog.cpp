@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/application.h"
@@ -11,6 +12,10 @@
 #include "app/settings_file.h"
 #include "display/image_viewer.h"
 #include "foundation/error_collector.h"
+#include "images/image_loader.h"
+#include "images/still_image.h"
+#include "streams/source_name.h"
+#include "tile/deep_tile.h"
 #include "tile/tile_blend.h"
 #include "tile/tile_file.h"
 #include "window/file_dialogs.h"
@@ -56,7 +61,13 @@ std::string source_status(const Image* source) {
     char text[128];
     std::snprintf(text, sizeof text, Text::tr("Ширина:  %d,  высота:  %d").c_str(), size.width,
                   size.height);
-    return text;
+    std::string status = text;
+    // What the picture holds beyond 24-bit colour, which a PNG tile keeps.
+    if (const auto* still = dynamic_cast<const StillImage*>(source)) {
+        if (still->stored_format().bits == 16) status += ",  " + Text::tr("16 бит");
+        if (still->stored_format().has_alpha()) status += ",  " + Text::tr("альфа");
+    }
+    return status;
 }
 
 // Numbers that break a rule give no tile, silently: the status line says so. A tile that cannot
@@ -77,6 +88,7 @@ void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
     if (!parameters) return;
     parameters->blend = static_cast<BlendMode>(dialog.get_selection(kBlendList));
     parameters->equalize = dialog.get_check(kEqualizeCheck) != 0;
+    app.tile_parameters = *parameters;
     if (!collect_all_errors([&] { app.tiles.generate_tile(source, *parameters); })) {
         // What the failed attempt took is given back before the box waits for the user.
         app.tiles.tile_surface.free();
@@ -236,7 +248,22 @@ void save_tile(Application& app) {
                           sizeof app.save_path, kFilter, nullptr)) {
         return;
     }
-    save_with_progress(app.main_dialog.widget(), app.save_path, app.tiles.tile_surface);
+    // A PNG tile keeps the source's 16 bits and alpha, as tilomat-cli's does; the cut sees
+    // 24-bit rows only.
+    std::optional<DeepPicture> deep;
+    if (has_extension(app.save_path, ".png") && app.tile_parameters.blend == BlendMode::Linear) {
+        UrlResolver resolver;
+        resolver.init(false);
+        deep = load_deep_picture(resolver, item_text(app.main_dialog, kSourceNameEdit));
+        resolver.reset();
+    }
+    if (!deep) {
+        save_with_progress(app.main_dialog.widget(), app.save_path, app.tiles.tile_surface);
+        return;
+    }
+    save_with_progress(app.main_dialog.widget(), [&](const SaveProgress& progress) {
+        write_deep_tile(app.save_path, *deep, app.tile_parameters, deep->format().bits, progress);
+    });
 }
 
 }  // namespace tilomat

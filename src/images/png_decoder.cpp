@@ -81,7 +81,7 @@ bool open(PngReader& r) {
 // 16 bits a channel, to be laid over white; an interlaced picture comes in 7 passes.
 struct Layout {
     int32_t width = 0, height = 0;
-    bool alpha = false, deep = false;
+    bool alpha = false, deep = false, grey = false;
     int passes = 1;
 
     bool flat() const { return !alpha && !deep; }
@@ -99,6 +99,7 @@ Layout layout_of(const PngReader& r) {
     l.alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 ||
               lp::png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
     l.deep = depth == 16;
+    l.grey = (colour & PNG_COLOR_MASK_COLOR) == 0;
     return l;
 }
 
@@ -180,7 +181,8 @@ std::optional<DeepPicture> decode_png_samples(const uint8_t* bytes, int32_t size
     return picture;
 }
 
-void decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target) {
+DeepFormat decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels,
+                      MemorySurface& target) {
     PngReader r(bytes, size);
     if (!open(r)) refuse(r);
     Layout l = layout_of(r);
@@ -229,6 +231,7 @@ void decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemoryS
     clear_row_padding(target, top, row_step);
     target.unlock_pixels({0, 0, -1, -1});
     if (!read) refuse(r);
+    return {(l.grey ? 1 : 3) + (l.alpha ? 1 : 0), l.deep ? 16 : 8};
 }
 
 }  // namespace tilomat

@@ -14,7 +14,10 @@ namespace tilomat {
 // and laid over white. Every chunk's checksum and the compressed stream are checked to the end
 // of the file: a damaged or cut short file, or one of more than most_pixels pixels, raises
 // "Неверный формат", tag "IMG".
-void decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target);
+// Returns the file's own channels and depth (grey, grey and alpha, colour, colour and alpha; 8 or
+// 16 bits).
+DeepFormat decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels,
+                      MemorySurface& target);
 
 // Decodes a PNG file with 16-bit samples or transparency at its own depth and channels (grey
 // stays grey; a palette becomes colour; transparent entries become alpha); nothing for an 8-bit

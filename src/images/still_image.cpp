@@ -324,7 +324,7 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
             } else if (id == AV_CODEC_ID_BMP && is_bit_field_bmp32(bytes, size)) {
                 decode_bit_field_bmp32(bytes, size, most_pixels, *this);
             } else if (id == AV_CODEC_ID_PNG) {
-                decode_png(bytes, size, most_pixels, *this);
+                stored_format_ = decode_png(bytes, size, most_pixels, *this);
             } else {
                 decode(d, id, bytes, size, most_pixels);
             }
@@ -334,7 +334,10 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
         }
         data.unlock();
     }
-    if (d.frame != nullptr) show_upright(d, *this);
+    if (d.frame == nullptr) return;
+    const SampleFormat kept = sample_format(static_cast<AVPixelFormat>(d.frame->format));
+    if (kept.scaled != AV_PIX_FMT_NONE) stored_format_ = kept.deep;
+    show_upright(d, *this);
 }
 
 }  // namespace tilomat

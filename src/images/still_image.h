@@ -26,6 +26,13 @@ class StillImage : public MemorySurface {
     // claims more pixels than most_pixels is refused as too large (require_pixels_within). A
     // JPEG picture may be decoded smaller, down to no less than at_least (see decode_jpeg).
     explicit StillImage(MemoryObject& data, int64_t most_pixels = kMostPixels, Size at_least = {});
+
+    // The channels and depth the file stores (before they were made 24-bit colour): 16-bit
+    // samples or alpha are worth telling.
+    DeepFormat stored_format() const { return stored_format_; }
+
+  private:
+    DeepFormat stored_format_;
 };
 
 // A PNG, TIFF, WebP or TGA picture with 16-bit channels or transparency, decoded whole at its own

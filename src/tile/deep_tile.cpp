@@ -12,7 +12,7 @@
 namespace tilomat {
 
 void write_deep_tile(const std::string& file_name, const DeepPicture& source,
-                     const TileParameters& p, int32_t bits) {
+                     const TileParameters& p, int32_t bits, const SaveProgress& progress) {
     require_tile_fits(p);
     // Colour is evened at the source's own size, before it is resampled; grey (a height map)
     // and alpha are not light.
@@ -27,7 +27,13 @@ void write_deep_tile(const std::string& file_name, const DeepPicture& source,
     resampled.reset();
     evened.reset();
     tile = with_depth(std::move(tile), bits);
-    replace_file(file_name, [&](FileMemory& file) { write_png(file, tile); });
+    PngRowsDone rows_done;
+    if (progress) {
+        rows_done = [&](int32_t rows) {
+            progress(static_cast<double>(rows) / static_cast<double>(tile.size().height));
+        };
+    }
+    replace_file(file_name, [&](FileMemory& file) { write_png(file, tile, rows_done); });
 }
 
 }  // namespace tilomat
