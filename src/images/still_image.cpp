@@ -146,17 +146,36 @@ Orientation orientation_of(const AVFrame* frame) {
     return *end == '\0' ? Orientation::of_exif(value) : Orientation{};
 }
 
-// The rows the scaler makes from the decoder's: 24-bit colour straight away for plain 8-bit
-// pictures; with transparency or more than 8 bits, RGBA of 8 or 16 bits per channel, which the
-// scaler gives exactly, and which flatten_row then lays over white and rounds.
-AVPixelFormat intermediate_format(AVPixelFormat decoded) {
+// The format a picture with deep channels or transparency keeps, FFmpeg's and ours; none for an
+// 8-bit opaque picture, which show_upright shows exactly.
+struct SampleFormat {
+    AVPixelFormat scaled = AV_PIX_FMT_NONE;
+    DeepFormat deep;
+};
+
+SampleFormat sample_format(AVPixelFormat decoded) {
     const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(decoded);
     if (desc == nullptr) bad_picture();
     bool deep = false;
     for (int c = 0; c < desc->nb_components; ++c)
         deep = deep || desc->comp[c].depth > 8;
-    if (deep) return AV_PIX_FMT_RGBA64;
-    return (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGR24;
+    const bool alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    const bool grey = desc->nb_components <= 2 && (desc->flags & AV_PIX_FMT_FLAG_PAL) == 0;
+    if (!deep && !alpha) return {};
+    if (grey)
+        return {deep ? (alpha ? AV_PIX_FMT_YA16 : AV_PIX_FMT_GRAY16) : AV_PIX_FMT_YA8,
+                {alpha ? 2 : 1, deep ? 16 : 8}};
+    return {deep ? (alpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48) : AV_PIX_FMT_RGBA,
+            {alpha ? 4 : 3, deep ? 16 : 8}};
+}
+
+// The rows the scaler makes from the decoder's: 24-bit colour straight away for plain 8-bit
+// pictures; with transparency or more than 8 bits, RGBA of 8 or 16 bits per channel, which the
+// scaler gives exactly, and which flatten_row then lays over white and rounds.
+AVPixelFormat intermediate_format(AVPixelFormat decoded) {
+    const SampleFormat kept = sample_format(decoded);
+    if (kept.scaled == AV_PIX_FMT_NONE) return AV_PIX_FMT_BGR24;
+    return kept.deep.bits == 16 ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
 }
 
 // The scaler's rows for the whole picture, top row first, in the intermediate format.
@@ -220,29 +239,6 @@ void show_upright(Decoding& d, MemorySurface& target) {
     }
     clear_row_padding(target, top, row_step);
     target.unlock_pixels({0, 0, -1, -1});
-}
-
-// The format a picture with deep channels or transparency keeps, FFmpeg's and ours; none for an
-// 8-bit opaque picture, which show_upright shows exactly.
-struct SampleFormat {
-    AVPixelFormat scaled = AV_PIX_FMT_NONE;
-    DeepFormat deep;
-};
-
-SampleFormat sample_format(AVPixelFormat decoded) {
-    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(decoded);
-    if (desc == nullptr) bad_picture();
-    bool deep = false;
-    for (int c = 0; c < desc->nb_components; ++c)
-        deep = deep || desc->comp[c].depth > 8;
-    const bool alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
-    const bool grey = desc->nb_components <= 2 && (desc->flags & AV_PIX_FMT_FLAG_PAL) == 0;
-    if (!deep && !alpha) return {};
-    if (grey)
-        return {deep ? (alpha ? AV_PIX_FMT_YA16 : AV_PIX_FMT_GRAY16) : AV_PIX_FMT_YA8,
-                {alpha ? 2 : 1, deep ? 16 : 8}};
-    return {deep ? (alpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48) : AV_PIX_FMT_RGBA,
-            {alpha ? 4 : 3, deep ? 16 : 8}};
 }
 
 // The decoded picture at its own depth and channels, upright.

@@ -7,20 +7,17 @@
 
 namespace tilomat::testing {
 
-namespace {
-
 std::string be32(uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
             static_cast<char>(v)};
 }
 
-std::string chunk(const char* type, const std::string& data) {
+std::string png_chunk(const char* type, const std::string& data) {
     const std::string body = type + data;
     return be32(static_cast<uint32_t>(data.size())) + body +
            be32(ld::libdeflate_crc32(0, body.data(), body.size()));
 }
 
-// A zlib stream of the bytes at the best level, as other encoders make them.
 std::string zlib_of(std::string raw) {
     z_stream z{};
     EXPECT_EQ(zl::deflateInit2_(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
@@ -36,8 +33,6 @@ std::string zlib_of(std::string raw) {
     zl::deflateEnd(&z);
     return packed;
 }
-
-}  // namespace
 
 DeepPicture deep_picture(DeepFormat format, Size size,
                          const std::function<uint32_t(int32_t x, int32_t y, int32_t c)>& sample) {
@@ -82,8 +77,8 @@ std::string png_file_of(const DeepPicture& picture) {
     const std::string header =
         be32(static_cast<uint32_t>(size.width)) + be32(static_cast<uint32_t>(size.height)) +
         std::string{static_cast<char>(f.bits), kColourTypes[f.channels - 1], 0, 0, 0};
-    return std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) +
-           chunk("IDAT", zlib_of(std::move(raw))) + chunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1A\n", 8) + png_chunk("IHDR", header) +
+           png_chunk("IDAT", zlib_of(std::move(raw))) + png_chunk("IEND", "");
 }
 
 }  // namespace tilomat::testing
