@@ -12,9 +12,10 @@ namespace tilomat {
 
 namespace {
 
-// A sample times a weight of 2^22 fits 32 bits for 8-bit samples only.
-template <typename T>
-using Acc = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
+// A sample times a weight of 2^22 fits 32 bits for 8-bit samples only, and not when it is
+// weighed by alpha as well.
+template <typename T, int C>
+using Acc = std::conditional_t<sizeof(T) == 1 && !kHasAlpha<C>, uint32_t, uint64_t>;
 
 // The horizontally resampled form of source row r, kept in one of two slots while the band's
 // destination rows use it: rows are asked for in ascending order, so the slot with the lower row
@@ -30,12 +31,41 @@ struct ResampledRows {
         }
         const int slot = held[0] < held[1] ? 0 : 1;
         rows[slot].resize(static_cast<size_t>(C) * static_cast<size_t>(width));
-        resample_row<T, C, Acc<T>>(reinterpret_cast<const T*>(source.row(r)), columns, width,
-                                   rows[slot].data());
+        resample_row<T, C, Acc<T, C>>(reinterpret_cast<const T*>(source.row(r)), columns, width,
+                                      rows[slot].data());
         held[slot] = r;
         return rows[slot].data();
     }
 };
+
+// The vertical pass of a picture with alpha: colour weighed by it, each pixel finished apart.
+template <typename T, int C>
+void resample_band_with_alpha(const DeepPicture& source, const RowTaps& columns,
+                              const AxisTaps& rows, int32_t from, int32_t to, DeepPicture& out) {
+    const int32_t width = out.size().width;
+    const size_t values = static_cast<size_t>(C) * static_cast<size_t>(width);
+    ResampledRows<T, C> resampled;
+    std::vector<uint64_t> plain(values), weighed(values);
+    for (int32_t j = from; j < to; ++j) {
+        std::fill(plain.begin(), plain.end(), uint64_t{0});
+        std::fill(weighed.begin(), weighed.end(), uint64_t{0});
+        for (int32_t k = rows.first[static_cast<size_t>(j)];
+             k < rows.first[static_cast<size_t>(j) + 1]; ++k) {
+            const T* h = resampled.row(source, columns, width, rows.source[static_cast<size_t>(k)]);
+            const uint64_t w = rows.weight[static_cast<size_t>(k)];
+            for (size_t i = 0; i < values; i += C) {
+                const uint64_t wa = w * h[i + C - 1];
+                for (int c = 0; c < C; ++c)
+                    plain[i + static_cast<size_t>(c)] += w * h[i + static_cast<size_t>(c)];
+                for (int c = 0; c < C - 1; ++c)
+                    weighed[i + static_cast<size_t>(c)] += wa * h[i + static_cast<size_t>(c)];
+            }
+        }
+        auto* line = reinterpret_cast<T*>(out.row(j));
+        for (size_t i = 0; i < values; i += C)
+            finish_pixel<T, C, uint64_t>(&plain[i], &weighed[i], line + i);
+    }
+}
 
 template <typename T, int C>
 void resample_band(const DeepPicture& source, const RowTaps& columns, const AxisTaps& rows,
@@ -43,7 +73,7 @@ void resample_band(const DeepPicture& source, const RowTaps& columns, const Axis
     const int32_t width = out.size().width;
     const size_t values = static_cast<size_t>(C) * static_cast<size_t>(width);
     ResampledRows<T, C> resampled;
-    std::vector<Acc<T>> sum(values);
+    std::vector<Acc<T, C>> sum(values);
     for (int32_t j = from; j < to; ++j) {
         const int32_t first = rows.first[static_cast<size_t>(j)];
         const int32_t end = rows.first[static_cast<size_t>(j) + 1];
@@ -55,15 +85,15 @@ void resample_band(const DeepPicture& source, const RowTaps& columns, const Axis
             const uint32_t w = rows.weight[static_cast<size_t>(k)];
             if (k == end - 1) {
                 for (size_t i = 0; i < values; ++i) {
-                    const Acc<T> before = k == first ? 0 : sum[i];
-                    line[i] = static_cast<T>((before + Acc<T>{w} * h[i]) >> 22);
+                    const Acc<T, C> before = k == first ? 0 : sum[i];
+                    line[i] = static_cast<T>((before + Acc<T, C>{w} * h[i]) >> 22);
                 }
             } else if (k == first) {
                 for (size_t i = 0; i < values; ++i)
-                    sum[i] = Acc<T>{w} * h[i];
+                    sum[i] = Acc<T, C>{w} * h[i];
             } else {
                 for (size_t i = 0; i < values; ++i)
-                    sum[i] += Acc<T>{w} * h[i];
+                    sum[i] += Acc<T, C>{w} * h[i];
             }
         }
     }
@@ -76,11 +106,11 @@ void resample_band_of(const DeepPicture& source, const RowTaps& columns, const A
         case 1:
             return resample_band<T, 1>(source, columns, rows, from, to, out);
         case 2:
-            return resample_band<T, 2>(source, columns, rows, from, to, out);
+            return resample_band_with_alpha<T, 2>(source, columns, rows, from, to, out);
         case 3:
             return resample_band<T, 3>(source, columns, rows, from, to, out);
         default:
-            return resample_band<T, 4>(source, columns, rows, from, to, out);
+            return resample_band_with_alpha<T, 4>(source, columns, rows, from, to, out);
     }
 }
 

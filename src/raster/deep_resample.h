@@ -6,8 +6,9 @@ namespace tilomat {
 
 // The smoothing resample of a picture kept at its own depth and channels to another size, by the
 // same plans as the 24-bit one (area averaging where an axis shrinks, linear interpolation where
-// it grows, each axis in fixed point and cut to whole samples), every channel alike. Bands of
-// rows are made side by side.
+// it grows, each axis in fixed point and cut to whole samples). Colour is weighed by alpha where
+// the picture has it, so that colour under transparent pixels does not show. Bands of rows are
+// made side by side.
 DeepPicture resample_deep(const DeepPicture& source, Size to);
 
 }  // namespace tilomat

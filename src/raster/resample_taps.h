@@ -39,8 +39,29 @@ struct RowTaps {
 
 RowTaps pad_taps(const AxisTaps& taps, int32_t dn, int32_t channels);
 
+// Whether a pixel of C channels ends in alpha (grey and alpha, or colour and alpha).
+template <int C>
+constexpr bool kHasAlpha = C == 2 || C == 4;
+
+// One pixel of C channels from its sums of weight * sample (plain), weights in 2^22 of a pixel;
+// with alpha, colour from its sums of weight * alpha * sample (weighed) over the alpha's sum, so
+// that colour under transparent pixels does not show, and as it is where all are transparent.
+template <typename T, int C, typename Acc>
+void finish_pixel(const Acc* plain, const Acc* weighed, T* out) {
+    if constexpr (kHasAlpha<C>) {
+        const Acc alpha = plain[C - 1];
+        out[C - 1] = static_cast<T>(alpha >> 22);
+        for (int c = 0; c < C - 1; ++c) {
+            out[c] = static_cast<T>(alpha != 0 ? (weighed[c] + alpha / 2) / alpha : plain[c] >> 22);
+        }
+    } else {
+        for (int c = 0; c < C; ++c)
+            out[c] = static_cast<T>(plain[c] >> 22);
+    }
+}
+
 // One source row of C channels of type T resampled to dw pixels: sums of weight * sample in Acc,
-// which holds a sample times 2^22, shifted back.
+// which holds a sample times 2^22 (and alpha times that, with alpha), shifted back.
 template <typename T, int C, int Count, typename Acc = uint32_t>
 void resample_row_by(const T* row, const RowTaps& taps, int32_t dw, T* out) {
     const int32_t count = Count > 0 ? Count : taps.count;
@@ -48,13 +69,17 @@ void resample_row_by(const T* row, const RowTaps& taps, int32_t dw, T* out) {
     const uint32_t* weight = taps.weight.data();
     for (int32_t j = 0; j < dw; ++j, out += C, source += count, weight += count) {
         Acc sum[C] = {};
+        [[maybe_unused]] Acc weighed[C] = {};
         for (int32_t k = 0; k < count; ++k) {
             const T* p = row + source[k];
             for (int c = 0; c < C; ++c)
                 sum[c] += p[c] * Acc{weight[k]};
+            if constexpr (kHasAlpha<C>) {
+                for (int c = 0; c < C - 1; ++c)
+                    weighed[c] += Acc{p[c]} * p[C - 1] * Acc{weight[k]};
+            }
         }
-        for (int c = 0; c < C; ++c)
-            out[c] = static_cast<T>(sum[c] >> 22);
+        finish_pixel<T, C, Acc>(sum, weighed, out);
     }
 }
 
