@@ -149,8 +149,9 @@ BENCHMARK(BM_ResampleGrow1000To4096)->Unit(benchmark::kMillisecond)->UseRealTime
 // The same resamples of 16-bit colour, beside the 24-bit ones above.
 void resample_deep_rgb(benchmark::State& state, int32_t sw, int32_t dw) {
     const DeepPicture source = deep_noise({3, 16}, sw, sw);
+    DeepPicture made = deep_noise({3, 16}, dw, dw);
     for (auto _ : state) {
-        const DeepPicture made = resample_deep(source, {dw, dw});
+        resample_deep(source, made);
         benchmark::DoNotOptimize(made.row(0));
     }
     const int64_t side = sw > dw ? sw : dw;

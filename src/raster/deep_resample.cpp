@@ -116,8 +116,8 @@ void resample_band_of(const DeepPicture& source, const RowTaps& columns, const A
 
 }  // namespace
 
-DeepPicture resample_deep(const DeepPicture& source, Size to) {
-    DeepPicture out(source.format(), to);
+void resample_deep(const DeepPicture& source, DeepPicture& out) {
+    const Size to = out.size();
     RowTaps columns;
     AxisTaps rows;
     try {
@@ -132,6 +132,11 @@ DeepPicture resample_deep(const DeepPicture& source, Size to) {
             resample_band_of<T>(source, columns, rows, from, end, out);
         });
     });
+}
+
+DeepPicture resample_deep(const DeepPicture& source, Size to) {
+    DeepPicture out(source.format(), to);
+    resample_deep(source, out);
     return out;
 }
 

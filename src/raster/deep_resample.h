@@ -10,5 +10,7 @@ namespace tilomat {
 // the picture has it, so that colour under transparent pixels does not show. Bands of rows are
 // made side by side.
 DeepPicture resample_deep(const DeepPicture& source, Size to);
+// The same into a picture of the source's format, at its size.
+void resample_deep(const DeepPicture& source, DeepPicture& out);
 
 }  // namespace tilomat
