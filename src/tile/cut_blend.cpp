@@ -14,8 +14,9 @@ namespace {
 // The fade across a cut reaches this far to each side.
 constexpr int32_t kFeather = 2;
 
+// Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors.
 uint8_t to_byte(float v) {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, 255));
 }
 
 float squared(float v) {
@@ -265,21 +266,25 @@ void CutBlend::make_foot() {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
-            for (int32_t c = 0; c < ow_; ++c) {
-                const size_t from = 3 * static_cast<size_t>(c);
-                if (!foot_cut_ && c >= side_columns_) {
-                    // Whole source values: the linear blend's own bytes.
-                    for (size_t at = from; at < from + 3; ++at)
-                        out[at] = to_byte(linear_fade(row.own[at], row.far[at], r + 1, p_.Y));
-                    continue;
+            const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
+            if (foot_cut_) {
+                for (int32_t c = 0; c < ow_; ++c) {
+                    const float own_share =
+                        foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r);
+                    for (int32_t at = 3 * c; at < 3 * c + 3; ++at) {
+                        out[at] = to_byte(own_share * own[at] + (1 - own_share) * far[at] +
+                                          (fade - own_share) * tone[at]);
+                    }
                 }
-                const float own_share =
-                    foot_cut_ ? foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r) : fade;
-                for (size_t at = from; at < from + 3; ++at) {
-                    out[at] = to_byte(own_share * row.own[at] + (1 - own_share) * row.far[at] +
-                                      (foot_cut_ ? (fade - own_share) * row.tone[at] : 0.0f));
-                }
+                continue;
             }
+            // Only faded: the side band's values as they are, the rest whole source values,
+            // the linear blend's own bytes.
+            const size_t corner = 3 * static_cast<size_t>(side_columns_);
+            for (size_t at = 0; at < corner; ++at)
+                out[at] = to_byte(fade * own[at] + (1 - fade) * far[at]);
+            for (size_t at = corner; at < length; ++at)
+                out[at] = to_byte(linear_fade(own[at], far[at], r + 1, p_.Y));
         }
     });
 }
