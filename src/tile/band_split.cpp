@@ -262,7 +262,7 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
     // Block j's centre lies 1.5 pixels into it.
     const float fy = (static_cast<float>(y - origin_.y - j * kBlock) - 1.5f) / kBlock;
     const int32_t from_centre = x - origin_.x - kBlock / 2;
-    int32_t phase = from_centre & (kBlock - 1);
+    const int32_t phase = from_centre & (kBlock - 1);
     const int16_t* low = blocks_.get() + 3 * ((from_centre >> 2) - first_.x) +
                          static_cast<ptrdiff_t>(j - first_.y) * line_;
     const int16_t* high = low + line_;
@@ -274,22 +274,30 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
     centre(low, high, left);
     centre(low + 3, high + 3, right);
     // Each pixel lies between the centres of blocks i and i + 1, a quarter of a block past the
-    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way. A run of
-    // pixels between the same two centres at a time.
+    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way.
     constexpr float kWay[kBlock] = {0.125f, 0.375f, 0.625f, 0.875f};
-    for (int32_t n = 0;;) {
-        const int32_t run = std::min(kBlock - phase, count - n);
-        for (int32_t q = phase; q < phase + run; ++q, tones += 3) {
-            for (int32_t k = 0; k < 3; ++k)
-                tones[k] = (left[k] + (right[k] - left[k]) * kWay[q]) / kScale;
-        }
-        n += run;
-        if (n == count) return;
-        phase = 0;
+    const auto between = [&](int32_t q, float* tone) {
+        for (int32_t k = 0; k < 3; ++k)
+            tone[k] = (left[k] + (right[k] - left[k]) * kWay[q]) / kScale;
+    };
+    const auto next = [&] {
         low += 3, high += 3;
         std::copy_n(right, 3, left);
         centre(low + 3, high + 3, right);
+    };
+    // The first block's pixels from phase on, then whole blocks, then the last one's first.
+    int32_t n = std::min(kBlock - phase, count);
+    for (int32_t q = phase; q < phase + n; ++q, tones += 3)
+        between(q, tones);
+    for (; n + kBlock <= count; n += kBlock, tones += 3 * kBlock) {
+        next();
+        for (int32_t q = 0; q < kBlock; ++q)
+            between(q, tones + 3 * q);
     }
+    if (n == count) return;
+    next();
+    for (int32_t q = 0; n < count; ++q, ++n, tones += 3)
+        between(q, tones);
 }
 
 void LowPass::subtract(const LowPass& other) {

@@ -14,8 +14,9 @@ namespace {
 // The fade across a cut reaches this far to each side.
 constexpr int32_t kFeather = 2;
 
+// Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors.
 uint8_t to_byte(float v) {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, 255));
 }
 
 float squared(float v) {
@@ -33,17 +34,16 @@ float linear_fade(float own, float far, int32_t at, int32_t width) {
 // the squared difference of the two sides' gradients across the cut counts this much.
 constexpr float kEdgeWeight = 0.25f;
 
-// The errors of count positions of a cut from the two sides' differences less their tone at the
-// count + 2 positions around them (3 channels each): how far the two sides differ there, and
-// how far their gradients across the cut differ.
-void place_errors(const float* apart, int32_t count, float* errors) {
-    for (int32_t i = 0; i < count; ++i) {
-        const float* at = apart + 3 * (i + 1);
-        float sum = 0;
-        for (int32_t k = 0; k < 3; ++k)
-            sum += squared(at[k]) + kEdgeWeight * squared(at[k + 3] - at[k - 3]);
-        errors[i] = sum;
-    }
+// The errors of count positions of a cut, errors[i * step] for position i, from the two sides'
+// differences less their tone at them (at, 3 channels each) and at the positions before and
+// after each (before, after): how far the two sides differ there, and how far their gradients
+// across the cut differ. spare holds 3 * count values. Flat loops, so that they run on vectors.
+void place_errors(const float* before, const float* at, const float* after, int32_t count,
+                  float* errors, ptrdiff_t step, float* spare) {
+    for (int32_t v = 0; v < 3 * count; ++v)
+        spare[v] = squared(at[v]) + kEdgeWeight * squared(after[v] - before[v]);
+    for (int32_t i = 0; i < count; ++i)
+        errors[i * step] = spare[3 * i] + spare[3 * i + 1] + spare[3 * i + 2];
 }
 
 // The threads a banded operation may use now: those of a band count that rows do not limit.
@@ -137,19 +137,17 @@ void CutBlend::cut_side() {
     paths_.side = cheapest_path(p_.H, cut, {}, [&](int32_t from, int32_t to, float* errors) {
         in_row_bands(to - from, 64 * count, [&](int32_t first, int32_t end) {
             // The two sides' difference less its tone, one position beyond each end as well.
-            std::vector<float> tone(3 * static_cast<size_t>(count + 2)), apart(tone.size());
+            const size_t values = 3 * static_cast<size_t>(count + 2);
+            std::vector<float> tone(values), apart(values), spare(values);
             for (int32_t t = from + first; t < from + end; ++t) {
                 side_tone_.row(cut.low - 1, t, count + 2, tone.data());
-                for (int32_t i = 0; i < count + 2; ++i) {
-                    const int32_t c = cut.low - 1 + i;
-                    for (int32_t k = 0; k < 3; ++k) {
-                        const auto at = static_cast<size_t>(3 * i + k);
-                        apart[at] =
-                            static_cast<float>(pixel(t, c, k) - pixel(t, c + ow_, k)) - tone[at];
-                    }
-                }
-                place_errors(apart.data(), count,
-                             errors + static_cast<ptrdiff_t>(t - from) * count);
+                const uint8_t* own =
+                    source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * (cut.low - 1);
+                const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
+                for (size_t v = 0; v < values; ++v)
+                    apart[v] = static_cast<float>(own[v] - far[v]) - tone[v];
+                place_errors(apart.data(), apart.data() + 3, apart.data() + 6, count,
+                             errors + static_cast<ptrdiff_t>(t - from) * count, 1, spare.data());
             }
         });
     });
@@ -171,21 +169,22 @@ void CutBlend::cut_foot() {
             const int32_t first = from + band_start(columns, b, bands);
             const int32_t end = from + band_start(columns, b + 1, bands);
             FootRow row(end - first);
-            // Each column's difference less its tone down the band, one row beyond each end.
-            const std::unique_ptr<float[]> apart = std::make_unique_for_overwrite<float[]>(
-                3 * static_cast<size_t>(end - first) * static_cast<size_t>(count + 2));
-            const size_t line = 3 * static_cast<size_t>(count + 2);
+            // Each column's difference less its tone down the band, one row beyond each end: three
+            // rows of them at a time, the errors of the middle one's position made from them.
+            const size_t values = row.own.size();
+            std::vector<float> apart(3 * values), spare(values);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
-                float* to = apart.get() + 3 * static_cast<size_t>(i);
-                for (size_t at = 0; at < row.own.size(); at += 3, to += line) {
-                    for (size_t k = 0; k < 3; ++k)
-                        to[k] = row.own[at + k] - row.far[at + k] - row.tone[at + k];
-                }
-            }
-            for (int32_t c = first; c < end; ++c) {
-                place_errors(apart.get() + static_cast<size_t>(c - first) * line, count,
-                             errors + static_cast<ptrdiff_t>(c - from) * count);
+                float* to = apart.data() + static_cast<size_t>(i % 3) * values;
+                for (size_t v = 0; v < values; ++v)
+                    to[v] = row.own[v] - row.far[v] - row.tone[v];
+                if (i < 2) continue;
+                const auto rows = [&](int32_t r) {
+                    return apart.data() + static_cast<size_t>(r % 3) * values;
+                };
+                place_errors(rows(i - 2), rows(i - 1), to, end - first,
+                             errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2), count,
+                             spare.data());
             }
         });
     });
@@ -265,21 +264,25 @@ void CutBlend::make_foot() {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
-            for (int32_t c = 0; c < ow_; ++c) {
-                const size_t from = 3 * static_cast<size_t>(c);
-                if (!foot_cut_ && c >= side_columns_) {
-                    // Whole source values: the linear blend's own bytes.
-                    for (size_t at = from; at < from + 3; ++at)
-                        out[at] = to_byte(linear_fade(row.own[at], row.far[at], r + 1, p_.Y));
-                    continue;
+            const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
+            if (foot_cut_) {
+                for (int32_t c = 0; c < ow_; ++c) {
+                    const float own_share =
+                        foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r);
+                    for (int32_t at = 3 * c; at < 3 * c + 3; ++at) {
+                        out[at] = to_byte(own_share * own[at] + (1 - own_share) * far[at] +
+                                          (fade - own_share) * tone[at]);
+                    }
                 }
-                const float own_share =
-                    foot_cut_ ? foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r) : fade;
-                for (size_t at = from; at < from + 3; ++at) {
-                    out[at] = to_byte(own_share * row.own[at] + (1 - own_share) * row.far[at] +
-                                      (foot_cut_ ? (fade - own_share) * row.tone[at] : 0.0f));
-                }
+                continue;
             }
+            // Only faded: the side band's values as they are, the rest whole source values,
+            // the linear blend's own bytes.
+            const size_t corner = 3 * static_cast<size_t>(side_columns_);
+            for (size_t at = 0; at < corner; ++at)
+                out[at] = to_byte(fade * own[at] + (1 - fade) * far[at]);
+            for (size_t at = corner; at < length; ++at)
+                out[at] = to_byte(linear_fade(own[at], far[at], r + 1, p_.Y));
         }
     });
 }

@@ -48,9 +48,6 @@ class CutBlend {
         std::vector<float> own, far, tone;
         std::vector<float> spare;  // two rows' worth
     };
-    int32_t pixel(int32_t t, int32_t c, int32_t k) const {
-        return source_[static_cast<ptrdiff_t>(t) * stride_ + 3 * c + k];
-    }
     void side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const;
     void corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const;
     void foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const;

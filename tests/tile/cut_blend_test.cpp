@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -354,6 +357,68 @@ TEST(CheapestPath, FollowsALineThatCrossesTwoPositionsAStep) {
     for (int32_t s = 0; s < 5; ++s)
         EXPECT_EQ(path[static_cast<size_t>(s)], 2 * s) << s;
     EXPECT_GE(path[5], 9);
+}
+
+// Whole-number errors, so that every total is exact: the path found costs what the least costly
+// path does, by a plain search over every position of every step, whatever the band's width
+// (the moves are packed three to a byte) and across the strips the errors are asked for in.
+TEST(CheapestPath, CostsTheLeastAnyPathCosts) {
+    struct Shape {
+        int32_t positions, steps;
+        std::optional<int32_t> pinned;  // counted from the first position
+    };
+    std::mt19937 random(5);
+    for (const Shape& shape :
+         {Shape{1, 7, {}}, Shape{2, 9, {}}, Shape{3, 40, 1}, Shape{4, 40, {}}, Shape{5, 33, 4},
+          Shape{30, 300, {}}, Shape{31, 300, 17}, Shape{5000, 600, {}}}) {
+        const int32_t n = shape.positions, steps = shape.steps;
+        const BandCut c{3, 3 + n - 1, 1};
+        const std::optional<int32_t> pinned =
+            shape.pinned ? std::optional(c.low + *shape.pinned) : std::nullopt;
+        std::vector<float> errors(static_cast<size_t>(n) * static_cast<size_t>(steps));
+        for (auto& e : errors)
+            e = static_cast<float>(random() % 10);
+        const auto error = [&](int32_t s, int32_t i) {
+            return static_cast<int64_t>(errors[static_cast<size_t>(s) * n + i]);
+        };
+        // The least total to each position, a move of two paying for the position it passes.
+        constexpr int64_t kNever = std::numeric_limits<int64_t>::max() / 4;
+        std::vector<int64_t> total(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            total[static_cast<size_t>(i)] = !pinned || i == *pinned - c.low ? error(0, i) : kNever;
+        for (int32_t s = 1; s < steps; ++s) {
+            std::vector<int64_t> next(total.size(), kNever);
+            for (int32_t i = 0; i < n; ++i) {
+                for (int32_t from = std::max(i - 2, 0); from <= std::min(i + 2, n - 1); ++from) {
+                    const int64_t passed = std::abs(i - from) == 2 ? error(s, (i + from) / 2) : 0;
+                    next[static_cast<size_t>(i)] =
+                        std::min(next[static_cast<size_t>(i)],
+                                 total[static_cast<size_t>(from)] + passed + error(s, i));
+                }
+            }
+            total = next;
+        }
+        const int64_t least = pinned ? total[static_cast<size_t>(*pinned - c.low)]
+                                     : *std::min_element(total.begin(), total.end());
+
+        const auto path = cheapest_path(errors, steps, c, pinned);
+        ASSERT_EQ(path.size(), static_cast<size_t>(steps));
+        int64_t cost = 0;
+        for (int32_t s = 0; s < steps; ++s) {
+            const int32_t at = path[static_cast<size_t>(s)] - c.low;
+            ASSERT_TRUE(at >= 0 && at < n) << n << " step " << s;
+            cost += error(s, at);
+            if (s == 0) continue;
+            const int32_t before = path[static_cast<size_t>(s) - 1] - c.low;
+            ASSERT_LE(std::abs(at - before), 2) << n << " step " << s;
+            if (std::abs(at - before) == 2) cost += error(s, (at + before) / 2);
+        }
+        EXPECT_EQ(cost, least) << n << " positions, " << steps << " steps";
+        if (pinned) {
+            EXPECT_EQ(path.front(), *pinned) << n;
+            EXPECT_EQ(path.back(), *pinned) << n;
+        }
+    }
 }
 
 }  // namespace
