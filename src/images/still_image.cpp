@@ -153,13 +153,26 @@ struct SampleFormat {
     DeepFormat deep;
 };
 
-SampleFormat sample_format(AVPixelFormat decoded) {
+// Whether a decoded picture's pixels may be transparent: a palette only when one of its entries
+// is (FFmpeg marks every palette format as having alpha).
+bool may_be_transparent(const AVFrame* frame, const AVPixFmtDescriptor* desc) {
+    if ((desc->flags & AV_PIX_FMT_FLAG_ALPHA) == 0) return false;
+    if ((desc->flags & AV_PIX_FMT_FLAG_PAL) == 0 || frame == nullptr) return true;
+    const auto* palette = reinterpret_cast<const uint32_t*>(frame->data[1]);
+    for (int i = 0; i < 256; ++i) {
+        if (palette[i] >> 24 != 0xFF) return true;
+    }
+    return false;
+}
+
+// The frame's format, when it is given, tells whether a palette is transparent.
+SampleFormat sample_format(AVPixelFormat decoded, const AVFrame* frame = nullptr) {
     const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(decoded);
     if (desc == nullptr) bad_picture();
     bool deep = false;
     for (int c = 0; c < desc->nb_components; ++c)
         deep = deep || desc->comp[c].depth > 8;
-    const bool alpha = (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0;
+    const bool alpha = may_be_transparent(frame, desc);
     const bool grey = desc->nb_components <= 2 && (desc->flags & AV_PIX_FMT_FLAG_PAL) == 0;
     if (!deep && !alpha) return {};
     if (grey)
@@ -297,7 +310,7 @@ std::optional<DeepPicture> read_still_samples(MemoryObject& data, int64_t most_p
         throw;
     }
     data.unlock();
-    const SampleFormat format = sample_format(static_cast<AVPixelFormat>(d.frame->format));
+    const SampleFormat format = sample_format(static_cast<AVPixelFormat>(d.frame->format), d.frame);
     if (format.scaled == AV_PIX_FMT_NONE) return std::nullopt;
     return upright_samples(d, format);
 }
@@ -331,7 +344,7 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
         data.unlock();
     }
     if (d.frame == nullptr) return;
-    const SampleFormat kept = sample_format(static_cast<AVPixelFormat>(d.frame->format));
+    const SampleFormat kept = sample_format(static_cast<AVPixelFormat>(d.frame->format), d.frame);
     if (kept.scaled != AV_PIX_FMT_NONE) stored_format_ = kept.deep;
     show_upright(d, *this);
 }

@@ -74,6 +74,12 @@ TEST(DeepPicture, AnOpaqueEightBitPictureIsLeftToTheTwentyFourBitPath) {
     EXPECT_FALSE(read_samples(png_file_of(varied_picture({1, 8}, {5, 4}))).has_value());
     testing::PictureSpec jpeg{AV_PIX_FMT_RGB24, 8, 8, std::vector<uint8_t>(192, 90), {}};
     EXPECT_FALSE(read_samples(testing::picture_file("mjpeg", jpeg)).has_value());
+    // FFmpeg marks every palette as one with alpha: an opaque one has none.
+    testing::PictureSpec palette{AV_PIX_FMT_PAL8, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, {}};
+    palette.palette.assign(256, 0xFF000000);
+    palette.palette[1] = 0xFF123456;
+    for (const char* encoder : {"targa", "tiff"})
+        EXPECT_FALSE(read_samples(testing::picture_file(encoder, palette)).has_value()) << encoder;
 }
 
 TEST(DeepPicture, ADamagedDeepPngIsRefused) {
