@@ -283,6 +283,21 @@ bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
 }
 
+// Whether a WebP or TGA file's header leaves alpha possible (neither holds more than 8 bits a
+// channel): a WebP file's extended or lossless header flags it, a TGA file has 32-bit pixels or
+// palette entries. Others are opaque without decoding them.
+bool header_allows_alpha(AVCodecID id, const uint8_t* b, int32_t size) {
+    if (id == AV_CODEC_ID_TARGA) {
+        const bool mapped = b[2] == 1 || b[2] == 9;
+        return mapped ? b[7] == 32 : b[16] == 32;
+    }
+    if (id != AV_CODEC_ID_WEBP) return true;
+    if (size < 25) return true;  // the decoder tells what is wrong with it
+    if (std::memcmp(b + 12, "VP8X", 4) == 0) return (b[20] & 0x10) != 0;
+    if (std::memcmp(b + 12, "VP8L", 4) == 0) return (load_le32(b + 21) & (1u << 28)) != 0;
+    return std::memcmp(b + 12, "VP8 ", 4) != 0;
+}
+
 std::optional<DeepPicture> read_still_samples(MemoryObject& data, int64_t most_pixels) {
     const int32_t size = data.size();
     most_pixels = std::min(most_pixels, StillImage::kMostPixels);
@@ -292,7 +307,7 @@ std::optional<DeepPicture> read_still_samples(MemoryObject& data, int64_t most_p
         const AVCodecID id = codec_of(bytes, size);
         const bool deep_kind = id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_TIFF ||
                                id == AV_CODEC_ID_WEBP || id == AV_CODEC_ID_TARGA;
-        if (!deep_kind || is_cut_short(id, bytes, size)) {
+        if (!deep_kind || !header_allows_alpha(id, bytes, size) || is_cut_short(id, bytes, size)) {
             data.unlock();
             return std::nullopt;
         }

@@ -80,6 +80,12 @@ TEST(DeepPicture, AnOpaqueEightBitPictureIsLeftToTheTwentyFourBitPath) {
     palette.palette[1] = 0xFF123456;
     for (const char* encoder : {"targa", "tiff"})
         EXPECT_FALSE(read_samples(testing::picture_file(encoder, palette)).has_value()) << encoder;
+    const testing::PictureSpec rgb{AV_PIX_FMT_RGB24, 8, 8, std::vector<uint8_t>(192, 90), {}};
+    for (const auto& [encoder, options] :
+         {std::pair{"targa", ""}, {"libwebp", ""}, {"libwebp", "lossless=1"}, {"tiff", ""}}) {
+        EXPECT_FALSE(read_samples(testing::picture_file(encoder, rgb, options)).has_value())
+            << encoder << " " << options;
+    }
 }
 
 TEST(DeepPicture, ADamagedDeepPngIsRefused) {
