@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,6 +86,29 @@ TEST(DeepPicture, AnOpaqueEightBitPictureIsLeftToTheTwentyFourBitPath) {
          {std::pair{"targa", ""}, {"libwebp", ""}, {"libwebp", "lossless=1"}, {"tiff", ""}}) {
         EXPECT_FALSE(read_samples(testing::picture_file(encoder, rgb, options)).has_value())
             << encoder << " " << options;
+    }
+}
+
+// Headers read before anything is decoded are read within the file, however short it is.
+TEST(DeepPicture, FilesCutShortAnywhereAreReadWithinTheirBytes) {
+    const testing::PictureSpec deep{AV_PIX_FMT_RGB48LE, 8, 6, std::vector<uint8_t>(288, 7), {}};
+    const testing::PictureSpec rgba{AV_PIX_FMT_RGBA, 8, 6, std::vector<uint8_t>(192, 7), {}};
+    for (const std::string& file :
+         {testing::picture_file("tiff", deep), testing::picture_file("targa", rgba),
+          testing::picture_file("libwebp", rgba, "lossless=1"),
+          png_file_of(varied_picture({4, 16}, {8, 6}))}) {
+        for (size_t length = 1; length < std::min<size_t>(file.size(), 400); ++length) {
+            const std::string cut = file.substr(0, length);
+            std::optional<DeepPicture> kept;
+            testing::thrown_by([&] { kept = read_samples(cut); });
+            if (!kept) continue;
+            // Kept only where the 24-bit path reads it whole too (a TGA file's footer, say, is
+            // no part of its picture): nothing is made up for a missing part.
+            GlobalMemory memory;
+            testing::fill_memory(memory, cut);
+            EXPECT_EQ(testing::thrown_by([&] { StillImage{memory}; }), testing::Thrown{})
+                << length << " of " << file.size();
+        }
     }
 }
 
