@@ -24,7 +24,8 @@ DeepPicture with_depth(DeepPicture picture, int32_t bits) {
     const DeepFormat from = picture.format();
     if (from.bits == bits) return picture;
     DeepPicture to({from.channels, bits}, picture.size());
-    const size_t samples = static_cast<size_t>(from.channels) * picture.size().width;
+    const size_t samples =
+        static_cast<size_t>(from.channels) * static_cast<size_t>(picture.size().width);
     for (int32_t v = 0; v < picture.size().height; ++v) {
         if (bits == 16) {
             const uint8_t* in = picture.row(v);
