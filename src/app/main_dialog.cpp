@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/checkered_tile.h"
 #include "app/main_dialog_template.h"
 #include "app/preview_window.h"
 #include "app/save_progress.h"
@@ -35,7 +36,21 @@ constexpr intptr_t kAboutCommand = 2;
 // Opens the named source and makes it a 24-bit raster. A name that does not open only shows in
 // the status line, since every keystroke in the name field tries the name typed so far; a source
 // that opens but cannot be decoded or converted is reported at once and leaves no source.
+// A source with 16-bit samples or alpha is read once more at its depth, for the PNG tiles saved
+// and the preview's checkerboard.
+void keep_depth(Application& app) {
+    const auto* still = dynamic_cast<const StillImage*>(app.source.image());
+    if (still == nullptr ||
+        (still->stored_format().bits == 8 && !still->stored_format().has_alpha()))
+        return;
+    UrlResolver resolver;
+    resolver.init(false);
+    app.deep_source = load_deep_picture(resolver, item_text(app.main_dialog, kSourceNameEdit));
+    resolver.reset();
+}
+
 void open_source(Application& app) {
+    app.deep_source.reset();
     // A name longer than the field holds would open as its first bytes: another file, maybe.
     if (app.main_dialog.item_text_length(kSourceNameEdit) >= kTextCapacity) return;
     try {
@@ -47,6 +62,7 @@ void open_source(Application& app) {
     bool failed = true;
     collect_errors([&] {
         app.source.make_tile_source();
+        keep_depth(app);
         failed = false;
     });
     if (failed) {
@@ -89,10 +105,23 @@ void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
     parameters->blend = static_cast<BlendMode>(dialog.get_selection(kBlendList));
     parameters->equalize = dialog.get_check(kEqualizeCheck) != 0;
     app.tile_parameters = *parameters;
-    if (!collect_all_errors([&] { app.tiles.generate_tile(source, *parameters); })) {
+    app.shown_tile_valid = false;
+    const bool checkered = app.deep_source && app.deep_source->format().has_alpha() &&
+                           parameters->blend == BlendMode::Linear;
+    if (!collect_all_errors([&] {
+            // The checkerboard first: the tile's making asks the preview to repaint.
+            if (checkered) {
+                lay_over_checkerboard(make_deep_tile(*app.deep_source, *parameters),
+                                      app.shown_tile);
+                app.shown_tile_valid = true;
+            }
+            app.tiles.generate_tile(source, *parameters);
+        })) {
         // What the failed attempt took is given back before the box waits for the user.
         app.tiles.tile_surface.free();
         app.tiles.scaled_source.free();
+        app.shown_tile.free();
+        app.shown_tile_valid = false;
         error_collector().report();
     }
 }
@@ -162,6 +191,9 @@ void on_command(Application& app, intptr_t id) {
 }  // namespace
 
 void release_source(Application& app) {
+    app.deep_source.reset();
+    app.shown_tile.free();
+    app.shown_tile_valid = false;
     app.tiles.tile_surface.free();
     app.tiles.scaled_source.free();
     app.source.release();
@@ -250,14 +282,9 @@ void save_tile(Application& app) {
     }
     // A PNG tile keeps the source's 16 bits and alpha, as tilomat-cli's does; the cut sees
     // 24-bit rows only.
-    std::optional<DeepPicture> deep;
-    if (has_extension(app.save_path, ".png") && app.tile_parameters.blend == BlendMode::Linear) {
-        UrlResolver resolver;
-        resolver.init(false);
-        deep = load_deep_picture(resolver, item_text(app.main_dialog, kSourceNameEdit));
-        resolver.reset();
-    }
-    if (!deep) {
+    const std::optional<DeepPicture>& deep = app.deep_source;
+    if (!deep || !has_extension(app.save_path, ".png") ||
+        app.tile_parameters.blend != BlendMode::Linear) {
         save_with_progress(app.main_dialog.widget(), app.save_path, app.tiles.tile_surface);
         return;
     }

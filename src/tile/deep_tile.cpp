@@ -11,8 +11,7 @@
 
 namespace tilomat {
 
-void write_deep_tile(const std::string& file_name, const DeepPicture& source,
-                     const TileParameters& p, int32_t bits, const SaveProgress& progress) {
+DeepPicture make_deep_tile(const DeepPicture& source, const TileParameters& p) {
     require_tile_fits(p);
     // Colour is evened at the source's own size, before it is resampled; grey (a height map)
     // and alpha are not light.
@@ -24,9 +23,12 @@ void write_deep_tile(const std::string& file_name, const DeepPicture& source,
     const DeepPicture& area = resampled ? *resampled : own;
     DeepPicture tile(area.format(), {p.W - p.X, p.H - p.Y});
     blend_deep_tile(area, p, tile);
-    resampled.reset();
-    evened.reset();
-    tile = with_depth(std::move(tile), bits);
+    return tile;
+}
+
+void write_deep_tile(const std::string& file_name, const DeepPicture& source,
+                     const TileParameters& p, int32_t bits, const SaveProgress& progress) {
+    const DeepPicture tile = with_depth(make_deep_tile(source, p), bits);
     PngRowsDone rows_done;
     if (progress) {
         rows_done = [&](int32_t rows) {
