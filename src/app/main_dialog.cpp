@@ -1,7 +1,9 @@
 #include "app/main_dialog.h"
 
 #include <QtGlobal>
+#include <cerrno>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -37,7 +39,8 @@ constexpr intptr_t kAboutCommand = 2;
 // the status line, since every keystroke in the name field tries the name typed so far; a source
 // that opens but cannot be decoded or converted is reported at once and leaves no source.
 // A source with 16-bit samples or alpha is read once more at its depth, for the PNG tiles saved
-// and the preview's checkerboard.
+// and the preview's checkerboard. A picture too large for memory at its depth is still a source,
+// in 24 bits, as before.
 void keep_depth(Application& app) {
     const auto* still = dynamic_cast<const StillImage*>(app.source.image());
     if (still == nullptr ||
@@ -45,7 +48,12 @@ void keep_depth(Application& app) {
         return;
     UrlResolver resolver;
     resolver.init(false);
-    app.deep_source = load_deep_picture(resolver, item_text(app.main_dialog, kSourceNameEdit));
+    try {
+        app.deep_source = load_deep_picture(resolver, item_text(app.main_dialog, kSourceNameEdit));
+    } catch (const std::bad_alloc&) {
+    } catch (SystemCode code) {
+        if (code != ENOMEM) throw;
+    }
     resolver.reset();
 }
 
