@@ -39,6 +39,12 @@ float detail_gain(float ratio) {
     return std::min(std::max(gain, 1 / kMostGain), kMostGain);
 }
 
+// A band value where neither side's detail is scaled: own_share of the band's own side and the
+// rest of the far side, the difference of their tones, apart, faded in by fade.
+float cut_across(float own, float far, float apart, float fade, float own_share) {
+    return own_share * own + (1 - own_share) * far + (fade - own_share) * apart;
+}
+
 // A band value: over the tone faded by fade from the far side's, far_tone, to the band's own,
 // far_tone + apart, the two sides' details, own_share of the band's own, each scaled to the
 // contrast faded likewise: far_over_own is the far side's contrast over the band's own side's,
@@ -272,20 +278,18 @@ void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, flo
     float far_over_own[3], own_over_far[3];
     std::copy_n(side_contrast_[0].data() + 3 * static_cast<ptrdiff_t>(t), 3, far_over_own);
     std::copy_n(side_contrast_[1].data() + 3 * static_cast<ptrdiff_t>(t), 3, own_over_far);
-    // Where neither side's detail is scaled the far side's tone drops out of the value.
+    // Where neither side's detail is scaled the far side's tone is not needed.
+    const bool scaled = !std::all_of(far_over_own, far_over_own + 3, alike);
     float* far_tone = tone + 3 * static_cast<ptrdiff_t>(count);
-    if (std::all_of(far_over_own, far_over_own + 3, alike)) {
-        std::fill_n(far_tone, 3 * count, 0.0f);
-    } else {
-        far_.row(ow_ + first, t, count, far_tone);
-    }
+    if (scaled) far_.row(ow_ + first, t, count, far_tone);
     for (int32_t c = 0; c < count; ++c) {
         const float fade = static_cast<float>(first + c + 1) / static_cast<float>(p_.X);
         const float own_share = side_cut_->weight(cut, first + c);
         for (int32_t k = 0; k < 3; ++k) {
             const int32_t at = 3 * c + k;
-            value[at] = blended(own[at], far[at], far_tone[at], tone[at], fade, own_share,
-                                far_over_own[k], own_over_far[k]);
+            value[at] = scaled ? blended(own[at], far[at], far_tone[at], tone[at], fade, own_share,
+                                         far_over_own[k], own_over_far[k])
+                               : cut_across(own[at], far[at], tone[at], fade, own_share);
         }
     }
 }
@@ -328,12 +332,8 @@ void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) con
         if (!row.far_tone.empty()) std::copy_n(spare, corner, row.far_tone.data());
     }
     foot_tone_.row(beyond, r, end - beyond, row.tone.data() + corner);
-    if (row.far_tone.empty()) return;
-    if (foot_alike_) {
-        std::fill(row.far_tone.begin() + static_cast<ptrdiff_t>(corner), row.far_tone.end(), 0.0f);
-    } else {
+    if (!row.far_tone.empty() && !foot_alike_)
         upper_.row(beyond, r + oh_, end - beyond, row.far_tone.data() + corner);
-    }
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
@@ -358,8 +358,10 @@ void CutBlend::make_foot() {
                     const float own_share = cut.weight(path[c], r);
                     for (int32_t k = 0; k < 3; ++k) {
                         const int32_t at = 3 * c + k;
-                        value[at] = blended(own[at], far[at], far_tone[at], tone[at], fade,
-                                            own_share, far_over_own[at], own_over_far[at]);
+                        value[at] = foot_alike_
+                                        ? cut_across(own[at], far[at], tone[at], fade, own_share)
+                                        : blended(own[at], far[at], far_tone[at], tone[at], fade,
+                                                  own_share, far_over_own[at], own_over_far[at]);
                     }
                 }
                 for (size_t at = 0, bytes = length; at < bytes; ++at)
