@@ -7,9 +7,11 @@
 #include <random>
 #include <vector>
 
+#include "raster/deep_resample.h"
 #include "raster/memory_surface.h"
 #include "raster/row_bands.h"
 #include "tile/cut_blend.h"
+#include "tile/deep_blend.h"
 #include "tile/even_light.h"
 #include "tile/map_blend.h"
 #include "tile/tile_blend.h"
@@ -110,6 +112,41 @@ BENCHMARK(BM_MapAlongPaths)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// ---- blend_deep_tile: the same picture and overlaps kept at 16 bits ---------------------------
+
+DeepPicture deep_noise(DeepFormat format, int32_t width, int32_t height) {
+    DeepPicture picture(format, {width, height});
+    const std::vector<uint8_t> bytes = noise(picture.row_bytes() * static_cast<size_t>(height));
+    std::memcpy(picture.row(0), bytes.data(), bytes.size());
+    return picture;
+}
+
+// Items are source pixels; the arguments are the channels and their bits. Beside BM_BlendTile's
+// linear blend of the same size, which it should cost at most twice over.
+void BM_BlendDeepTile(benchmark::State& state) {
+    const DeepFormat format{static_cast<int32_t>(state.range(0)),
+                            static_cast<int32_t>(state.range(1))};
+    const TileParameters p{kBlendSide, kBlendSide, kOverlap, kOverlap};
+    const DeepPicture source = deep_noise(format, p.W, p.H);
+    DeepPicture tile(format, {p.W - p.X, p.H - p.Y});
+    for (auto _ : state) {
+        blend_deep_tile(source, p, tile);
+        benchmark::DoNotOptimize(tile.row(0));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{p.W} * p.H);
+    state.SetBytesProcessed(static_cast<int64_t>(
+        state.iterations() * (source.row_bytes() * static_cast<size_t>(p.H) +
+                              tile.row_bytes() * static_cast<size_t>(p.H - p.Y))));
+}
+BENCHMARK(BM_BlendDeepTile)
+    ->ArgNames({"channels", "bits"})
+    ->Args({3, 16})
+    ->Args({1, 16})
+    ->Args({4, 16})
+    ->Args({4, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // ---- raw_stretch_smooth in Rgb24 -------------------------------------------------------------
 
 void fill_with_noise(MemorySurface& s) {
@@ -176,6 +213,27 @@ void BM_ResamplePhotoToTallAndNarrow(benchmark::State& state) {
     resample_shape(state, {1200, 800}, {2, 700000});
 }
 BENCHMARK(BM_ResamplePhotoToTallAndNarrow)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same resamples of 16-bit colour, beside the 24-bit ones above.
+void resample_deep_rgb(benchmark::State& state, int32_t sw, int32_t dw) {
+    const DeepPicture source = deep_noise({3, 16}, sw, sw);
+    DeepPicture made = deep_noise({3, 16}, dw, dw);
+    for (auto _ : state) {
+        resample_deep(source, made);
+        benchmark::DoNotOptimize(made.row(0));
+    }
+    const int64_t side = sw > dw ? sw : dw;
+    state.SetItemsProcessed(state.iterations() * side * side);
+}
+
+void BM_ResampleDeepShrink4096To1000(benchmark::State& state) {
+    resample_deep_rgb(state, 4096, 1000);
+}
+BENCHMARK(BM_ResampleDeepShrink4096To1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ResampleDeepGrow1000To4096(benchmark::State& state) {
+    resample_deep_rgb(state, 1000, 4096);
+}
+BENCHMARK(BM_ResampleDeepGrow1000To4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyResampleBytes(benchmark::State& state) {
     memcpy_floor(state, surface_bytes(4096, 4096) + surface_bytes(1000, 1000));

@@ -35,6 +35,14 @@
         <translation>Width:  %d,  height:  %d</translation>
     </message>
     <message>
+        <source>16 бит</source>
+        <translation>16-bit</translation>
+    </message>
+    <message>
+        <source>альфа</source>
+        <translation>alpha</translation>
+    </message>
+    <message>
         <source>Отсутствует...</source>
         <translation>None...</translation>
     </message>
@@ -425,6 +433,10 @@ Texture cut</translation>
         <translation>--equalize-radius is a whole number of pixels above 0</translation>
     </message>
     <message>
+        <source>--depth: 8 или 16</source>
+        <translation>--depth is 8 or 16</translation>
+    </message>
+    <message>
         <source>--jobs: целое число больше 0</source>
         <translation>--jobs is a whole number above 0</translation>
     </message>
@@ -524,6 +536,9 @@ Texture cut</translation>
                          доступная память, что меньше)
   --fast-decode          декодировать источник JPEG в 1/2, 1/4 или 1/8 размера, если это
                          ещё покрывает --width x --height: быстрее, чуть менее точно
+  --depth 8|16           бит на канал в плитке PNG: по умолчанию как у источника (PNG или
+                         TIFF с 16 битами даёт 16 бит, серый остаётся серым, альфа-канал
+                         сохраняется); 8 - 24-битная плитка, как раньше
   --also MAP OUTPUT      ещё одна карта того же материала (шероховатость, высота...):
                          её плитка режется там же, где плитка SOURCE, и пишется в OUTPUT;
                          задаётся сколько угодно раз; свет карты не выравнивается
@@ -589,6 +604,9 @@ Options:
                          memory, whichever is smaller)
   --fast-decode          decode a JPEG source at 1/2, 1/4 or 1/8 of its size when that
                          still covers --width x --height: faster, a little less faithful
+  --depth 8|16           bits per channel of a PNG tile: by default the source&apos;s (a 16-bit
+                         PNG or TIFF gives 16 bits, grey stays grey, alpha is kept); 8 gives
+                         the 24-bit tile, as before
   --also MAP OUTPUT      another map of the same material (roughness, height...): its
                          tile is cut where SOURCE&apos;s tile is and written to OUTPUT;
                          give it any number of times; a map&apos;s light is never evened

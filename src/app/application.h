@@ -8,6 +8,7 @@
 #include "app/preview_view.h"
 #include "app/reduced_tile.h"
 #include "foundation/geometry.h"
+#include "raster/deep_picture.h"
 #include "tile/source_picture.h"
 #include "tile/tile_surfaces.h"
 #include "window/menu.h"
@@ -42,6 +43,13 @@ struct Application {
     int32_t preview_wheel = 0;          // the wheel's turn short of a whole notch
     int32_t preview_marks_item = 0;     // position in the preview's menu
     char save_path[256] = {};           // the save dialog's name buffer
+    TileParameters tile_parameters;     // those the valid tile was made with
+    // The source at its own depth when it holds 16-bit samples or alpha, which a PNG tile keeps.
+    std::optional<DeepPicture> deep_source;
+    // The tile as the preview shows it when it has alpha: over a checkerboard. Not valid: the
+    // preview shows the tile itself.
+    MemorySurface shown_tile;
+    bool shown_tile_valid = false;
 
     Window main_dialog;
     SourcePicture source;

@@ -1,16 +1,24 @@
 #include "app/main_dialog.h"
 
 #include <QtGlobal>
+#include <cerrno>
 #include <cstdio>
+#include <new>
+#include <optional>
 #include <string>
 
 #include "app/application.h"
+#include "app/checkered_tile.h"
 #include "app/main_dialog_template.h"
 #include "app/preview_window.h"
 #include "app/save_progress.h"
 #include "app/settings_file.h"
 #include "display/image_viewer.h"
 #include "foundation/error_collector.h"
+#include "images/image_loader.h"
+#include "images/still_image.h"
+#include "streams/source_name.h"
+#include "tile/deep_tile.h"
 #include "tile/tile_blend.h"
 #include "tile/tile_file.h"
 #include "window/file_dialogs.h"
@@ -30,7 +38,27 @@ constexpr intptr_t kAboutCommand = 2;
 // Opens the named source and makes it a 24-bit raster. A name that does not open only shows in
 // the status line, since every keystroke in the name field tries the name typed so far; a source
 // that opens but cannot be decoded or converted is reported at once and leaves no source.
+// A source with 16-bit samples or alpha is read once more at its depth, for the PNG tiles saved
+// and the preview's checkerboard. A picture too large for memory at its depth is still a source,
+// in 24 bits, as before.
+void keep_depth(Application& app) {
+    const auto* still = dynamic_cast<const StillImage*>(app.source.image());
+    if (still == nullptr ||
+        (still->stored_format().bits == 8 && !still->stored_format().has_alpha()))
+        return;
+    UrlResolver resolver;
+    resolver.init(false);
+    try {
+        app.deep_source = load_deep_picture(resolver, item_text(app.main_dialog, kSourceNameEdit));
+    } catch (const std::bad_alloc&) {
+    } catch (SystemCode code) {
+        if (code != ENOMEM) throw;
+    }
+    resolver.reset();
+}
+
 void open_source(Application& app) {
+    app.deep_source.reset();
     // A name longer than the field holds would open as its first bytes: another file, maybe.
     if (app.main_dialog.item_text_length(kSourceNameEdit) >= kTextCapacity) return;
     try {
@@ -42,6 +70,7 @@ void open_source(Application& app) {
     bool failed = true;
     collect_errors([&] {
         app.source.make_tile_source();
+        keep_depth(app);
         failed = false;
     });
     if (failed) {
@@ -56,7 +85,13 @@ std::string source_status(const Image* source) {
     char text[128];
     std::snprintf(text, sizeof text, Text::tr("Ширина:  %d,  высота:  %d").c_str(), size.width,
                   size.height);
-    return text;
+    std::string status = text;
+    // What the picture holds beyond 24-bit colour, which a PNG tile keeps.
+    if (const auto* still = dynamic_cast<const StillImage*>(source)) {
+        if (still->stored_format().bits == 16) status += ",  " + Text::tr("16 бит");
+        if (still->stored_format().has_alpha()) status += ",  " + Text::tr("альфа");
+    }
+    return status;
 }
 
 // Numbers that break a rule give no tile, silently: the status line says so. A tile that cannot
@@ -77,10 +112,24 @@ void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
     if (!parameters) return;
     parameters->blend = static_cast<BlendMode>(dialog.get_selection(kBlendList));
     parameters->equalize = dialog.get_check(kEqualizeCheck) != 0;
-    if (!collect_all_errors([&] { app.tiles.generate_tile(source, *parameters); })) {
+    app.tile_parameters = *parameters;
+    app.shown_tile_valid = false;
+    const bool checkered = app.deep_source && app.deep_source->format().has_alpha() &&
+                           parameters->blend == BlendMode::Linear;
+    if (!collect_all_errors([&] {
+            // The checkerboard first: the tile's making asks the preview to repaint.
+            if (checkered) {
+                lay_over_checkerboard(make_deep_tile(*app.deep_source, *parameters),
+                                      app.shown_tile);
+                app.shown_tile_valid = true;
+            }
+            app.tiles.generate_tile(source, *parameters);
+        })) {
         // What the failed attempt took is given back before the box waits for the user.
         app.tiles.tile_surface.free();
         app.tiles.scaled_source.free();
+        app.shown_tile.free();
+        app.shown_tile_valid = false;
         error_collector().report();
     }
 }
@@ -153,6 +202,9 @@ void on_command(Application& app, intptr_t id) {
 }  // namespace
 
 void release_source(Application& app) {
+    app.deep_source.reset();
+    app.shown_tile.free();
+    app.shown_tile_valid = false;
     app.tiles.tile_surface.free();
     app.tiles.scaled_source.free();
     app.source.release();
@@ -239,7 +291,17 @@ void save_tile(Application& app) {
                           sizeof app.save_path, kFilter, nullptr)) {
         return;
     }
-    save_with_progress(app.main_dialog.widget(), app.save_path, app.tiles.tile_surface);
+    // A PNG tile keeps the source's 16 bits and alpha, as tilomat-cli's does; the cut sees
+    // 24-bit rows only.
+    const std::optional<DeepPicture>& deep = app.deep_source;
+    if (!deep || !has_extension(app.save_path, ".png") ||
+        app.tile_parameters.blend != BlendMode::Linear) {
+        save_with_progress(app.main_dialog.widget(), app.save_path, app.tiles.tile_surface);
+        return;
+    }
+    save_with_progress(app.main_dialog.widget(), [&](const SaveProgress& progress) {
+        write_deep_tile(app.save_path, *deep, app.tile_parameters, deep->format().bits, progress);
+    });
 }
 
 }  // namespace tilomat

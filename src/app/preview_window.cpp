@@ -47,8 +47,13 @@ constexpr MenuEntry kMenu[] = {
     {Text::ru("Метки швов\tM"), PreviewCommand::SeamMarks},
 };
 
+// The tile as the preview lays it: over a checkerboard where it has alpha.
+MemorySurface& shown_tile(Application& app) {
+    return app.shown_tile_valid ? app.shown_tile : app.tiles.tile_surface;
+}
+
 Size tile_size(Application& app) {
-    return app.tiles.tile_surface.get_size();
+    return shown_tile(app).get_size();
 }
 
 Point client_centre(Window& window) {
@@ -157,7 +162,7 @@ void paint_marks(PaintContext& context, Window& window, const PreviewView& view,
 void draw_tile(Window& window, Application& app) {
     PaintContext context;
     context.begin(window);
-    MemorySurface& tile = app.tiles.tile_surface;
+    MemorySurface& tile = shown_tile(app);
     const PreviewView& view = app.preview_view;
     const Rect area = context.paint_rect();
     if (view.plain(tile.get_size())) {

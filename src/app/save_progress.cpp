@@ -42,9 +42,16 @@ void SaveProgressBox::operator()(double done) {
 
 void save_with_progress(QWidget* owner, const std::string& file_name, Image& tile,
                         std::chrono::milliseconds delay) {
+    save_with_progress(
+        owner, [&](const SaveProgress& progress) { write_tile_file(file_name, tile, progress); },
+        delay);
+}
+
+void save_with_progress(QWidget* owner, const std::function<void(const SaveProgress&)>& write,
+                        std::chrono::milliseconds delay) {
     SaveProgressBox box(owner, delay);
     try {
-        write_tile_file(file_name, tile, box.progress());
+        write(box.progress());
     } catch (SystemCode code) {
         if (code != ECANCELED) throw;
     }

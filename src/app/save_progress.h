@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "tile/tile_file.h"
@@ -36,6 +37,9 @@ class SaveProgressBox {
 
 // Writes the tile under file_name with such a box over owner; a save the user stopped is no error.
 void save_with_progress(QWidget* owner, const std::string& file_name, Image& tile,
+                        std::chrono::milliseconds delay = SaveProgressBox::kDelay);
+// The same for any writing that tells its progress.
+void save_with_progress(QWidget* owner, const std::function<void(const SaveProgress&)>& write,
                         std::chrono::milliseconds delay = SaveProgressBox::kDelay);
 
 }  // namespace tilomat

@@ -37,6 +37,9 @@ const char* const kCliUsage = Text::ru(
     "                         доступная память, что меньше)\n"
     "  --fast-decode          декодировать источник JPEG в 1/2, 1/4 или 1/8 размера, если это\n"
     "                         ещё покрывает --width x --height: быстрее, чуть менее точно\n"
+    "  --depth 8|16           бит на канал в плитке PNG: по умолчанию как у источника (PNG или\n"
+    "                         TIFF с 16 битами даёт 16 бит, серый остаётся серым, альфа-канал\n"
+    "                         сохраняется); 8 - 24-битная плитка, как раньше\n"
     "  --also MAP OUTPUT      ещё одна карта того же материала (шероховатость, высота...):\n"
     "                         её плитка режется там же, где плитка SOURCE, и пишется в OUTPUT;\n"
     "                         задаётся сколько угодно раз; свет карты не выравнивается\n"
@@ -145,6 +148,9 @@ std::string take_value(CliOptions& o, std::string_view name, const std::string& 
             return Text::tr("--equalize-radius: целое число пикселей больше 0");
         }
         o.equalize_radius = static_cast<int32_t>(*radius);
+    } else if (name == "--depth") {
+        if (value != "8" && value != "16") return Text::tr("--depth: 8 или 16");
+        o.depth = value == "8" ? 8 : 16;
     } else if (name == "--jobs") {
         o.jobs = whole_number(value);
         if (!o.jobs || *o.jobs == 0) return Text::tr("--jobs: целое число больше 0");

@@ -41,6 +41,8 @@ struct CliOptions {
     // Decode JPEG sources at 1/2, 1/4 or 1/8 of their size where that still covers the source
     // area: faster, a little less faithful.
     bool fast_decode = false;
+    // A PNG tile's bits per channel; without it, the source's (16 or 8, alpha and grey kept).
+    std::optional<int32_t> depth;
     // The single-source form: one SOURCE, one OUTPUT file.
     std::string source;
     std::string output;

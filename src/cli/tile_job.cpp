@@ -9,7 +9,9 @@
 #include "cli/material_set.h"
 #include "foundation/error_collector.h"
 #include "foundation/translation.h"
+#include "images/image_loader.h"
 #include "streams/source_name.h"
+#include "tile/deep_tile.h"
 #include "tile/source_picture.h"
 #include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
@@ -66,6 +68,13 @@ std::optional<TileParameters> parameters_for(const CliOptions& o, Size size, Til
     return p;
 }
 
+// A PNG tile keeps a source's 16 bits and alpha unless told 8 bits, and takes 16 bits when told
+// so whatever the source. The cut, and a material's maps, see 24-bit rows only.
+bool may_keep_depth(const CliOptions& o, const std::string& output) {
+    return has_extension(output, ".png") && o.depth.value_or(0) != 8 &&
+           o.blend == BlendMode::Linear && o.also.empty();
+}
+
 // The part of the budget a source holds while its tile is made.
 class BudgetHold {
   public:
@@ -86,8 +95,9 @@ class BudgetHold {
         TileField broken = TileField::Width;
         const auto p = parameters_for(o, head->size, broken);
         if (!p) return true;
-        const int64_t bytes = std::max(tile_working_set(*head, *p, has_extension(output, ".png")),
-                                       maps_working_set(o.also, *p));
+        const int64_t bytes = std::max(
+            tile_working_set(*head, *p, has_extension(output, ".png"), may_keep_depth(o, output)),
+            maps_working_set(o.also, *p));
         switch (budget.take(bytes, give_up)) {
             case MemoryBudget::Take::TooLarge:
                 throw_no_tile_memory();
@@ -106,11 +116,32 @@ class BudgetHold {
     int64_t bytes_ = 0;
 };
 
+// The tile of a source kept at its own depth, or nothing when the source is 8-bit and opaque.
+std::optional<TileOutcome> deep_tile_of(const CliOptions& o, const std::string& source_name,
+                                        const std::string& output, bool literal) {
+    std::optional<DeepPicture> deep;
+    {
+        UrlResolver resolver;
+        resolver.init(false);
+        deep = load_deep_picture(resolver, source_name, literal);
+        resolver.reset();
+    }
+    if (!deep) return std::nullopt;
+    TileField broken = TileField::Width;
+    const auto p = parameters_for(o, deep->size(), broken);
+    if (!p) return TileOutcome{false, rule_text(broken)};
+    write_deep_tile(output, *deep, *p, o.depth.value_or(deep->format().bits));
+    return TileOutcome{true, status_line({p->W - p->X, p->H - p->Y}, output)};
+}
+
 TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const std::string& output,
                     bool literal, MemoryBudget* budget, const std::function<bool()>& give_up) {
     BudgetHold hold;
     if (budget != nullptr && !hold.take(*budget, give_up, o, source_name, literal, output)) {
         return {false, {}, false};
+    }
+    if (may_keep_depth(o, output)) {
+        if (auto outcome = deep_tile_of(o, source_name, output, literal)) return *outcome;
     }
     SourcePicture source;
     source.load(source_name, literal, decoded_at_least(o));
@@ -130,6 +161,13 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
     TileSurfaces tile;
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
     tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
+        if (o.depth == 16 && may_keep_depth(o, output)) {
+            // The rows are evened already.
+            TileParameters widened = p;
+            widened.equalize = false;
+            write_deep_tile(output, deep_of_rgb24(rows, step, {p.W, p.H}, 16), widened, 16);
+            return;
+        }
         const TileBlend blend(rows, step, p);
         write_tile_bands(output, made,
                          [&](int32_t first, int32_t end, uint8_t* out, int32_t out_step) {

@@ -45,6 +45,13 @@ std::unique_ptr<MemoryObject> resolve_source(UrlResolver& resolver, std::string_
     return literal ? resolver.resolve_file(name) : resolver.resolve(name);
 }
 
+std::optional<DeepPicture> load_deep_picture(UrlResolver& resolver, const std::string& name,
+                                             bool literal) {
+    if (is_avi_name(name, literal)) return std::nullopt;
+    const std::unique_ptr<MemoryObject> data = resolve_source(resolver, name, literal);
+    return read_still_samples(*data);
+}
+
 LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal,
                         Size at_least) {
     LoadedSource loaded;

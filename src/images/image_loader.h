@@ -1,11 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "images/animated_picture.h"
 #include "images/image.h"
+#include "raster/deep_picture.h"
 #include "streams/memory_object.h"
 #include "streams/url_resolver.h"
 
@@ -49,5 +51,11 @@ struct LoadedAnimation {
 // decodes; otherwise no picture and no data, whatever the reason: the source is then shown as
 // it was loaded.
 LoadedAnimation load_animation(UrlResolver& resolver, const std::string& name);
+
+// The named source at its own depth and channels when it is a PNG, TIFF, WebP or TGA picture
+// with 16-bit channels or transparency (see read_still_samples); nothing for any other source,
+// which load_image reads in 24 bits. The source's errors pass on.
+std::optional<DeepPicture> load_deep_picture(UrlResolver& resolver, const std::string& name,
+                                             bool literal = false);
 
 }  // namespace tilomat

@@ -26,17 +26,41 @@ Orientation orientation_of(const AVFrame* frame) {
     return *end == '\0' ? Orientation::of_exif(value) : Orientation{};
 }
 
+// Whether a decoded picture's pixels may be transparent: a palette only when one of its entries
+// is (FFmpeg marks every palette format as having alpha), and packed 8-bit colour with alpha only
+// when one of its pixels is (FFmpeg's GIF decoder gives every picture so, opaque or not).
+bool may_be_transparent(const AVFrame* frame, const AVPixFmtDescriptor* desc) {
+    if ((desc->flags & AV_PIX_FMT_FLAG_ALPHA) == 0) return false;
+    if (frame == nullptr) return true;
+    if ((desc->flags & AV_PIX_FMT_FLAG_PAL) != 0) {
+        const auto* palette = reinterpret_cast<const uint32_t*>(frame->data[1]);
+        for (int i = 0; i < 256; ++i) {
+            if (palette[i] >> 24 != 0xFF) return true;
+        }
+        return false;
+    }
+    const AVComponentDescriptor& alpha = desc->comp[3];
+    const bool packed_bytes = desc->nb_components == 4 &&
+                              (desc->flags & AV_PIX_FMT_FLAG_PLANAR) == 0 && alpha.depth == 8 &&
+                              alpha.step == 4;
+    if (!packed_bytes) return true;
+    for (int y = 0; y < frame->height; ++y) {
+        const uint8_t* a =
+            frame->data[0] + static_cast<ptrdiff_t>(y) * frame->linesize[0] + alpha.offset;
+        for (int x = 0; x < frame->width; ++x) {
+            if (a[4 * x] != 0xFF) return true;
+        }
+    }
+    return false;
+}
+
 // The rows the scaler makes from the decoder's: 24-bit colour straight away for plain 8-bit
 // pictures; with transparency or more than 8 bits, RGBA of 8 or 16 bits per channel, which the
 // scaler gives exactly, and which flatten_row then lays over white and rounds.
 AVPixelFormat intermediate_format(AVPixelFormat decoded) {
-    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(decoded);
-    if (desc == nullptr) bad_picture();
-    bool deep = false;
-    for (int c = 0; c < desc->nb_components; ++c)
-        deep = deep || desc->comp[c].depth > 8;
-    if (deep) return AV_PIX_FMT_RGBA64;
-    return (desc->flags & AV_PIX_FMT_FLAG_ALPHA) != 0 ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGR24;
+    const SampleFormat kept = sample_format(decoded);
+    if (kept.scaled == AV_PIX_FMT_NONE) return AV_PIX_FMT_BGR24;
+    return kept.deep.bits == 16 ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGBA;
 }
 
 // The scaler's rows for the whole picture, top row first, in the intermediate format.
@@ -76,6 +100,22 @@ ScaledRows scale(const AVFrame* f, AVPixelFormat to) {
 }
 
 }  // namespace
+
+SampleFormat sample_format(AVPixelFormat decoded, const AVFrame* frame) {
+    const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(decoded);
+    if (desc == nullptr) bad_picture();
+    bool deep = false;
+    for (int c = 0; c < desc->nb_components; ++c)
+        deep = deep || desc->comp[c].depth > 8;
+    const bool alpha = may_be_transparent(frame, desc);
+    const bool grey = desc->nb_components <= 2 && (desc->flags & AV_PIX_FMT_FLAG_PAL) == 0;
+    if (!deep && !alpha) return {};
+    if (grey)
+        return {deep ? (alpha ? AV_PIX_FMT_YA16 : AV_PIX_FMT_GRAY16) : AV_PIX_FMT_YA8,
+                {alpha ? 2 : 1, deep ? 16 : 8}};
+    return {deep ? (alpha ? AV_PIX_FMT_RGBA64 : AV_PIX_FMT_RGB48) : AV_PIX_FMT_RGBA,
+            {alpha ? 4 : 3, deep ? 16 : 8}};
+}
 
 Decoding::~Decoding() {
     if (frame != nullptr) ff::av_frame_free(&frame);
@@ -130,6 +170,19 @@ void show_upright(AVFrame* frame, MemorySurface& target) {
     }
     clear_row_padding(target, top, row_step);
     target.unlock_pixels({0, 0, -1, -1});
+}
+
+DeepPicture upright_samples(AVFrame* frame, const SampleFormat& format) {
+    const int32_t width = frame->width, height = frame->height;
+    const Orientation turn = orientation_of(frame);
+    const ScaledRows rows = scale(frame, format.scaled);
+    ff::av_frame_unref(frame);
+    DeepPicture picture(format.deep, turn.swap ? Size{height, width} : Size{width, height});
+    Placement placement(turn, width, height, picture.row(0),
+                        static_cast<ptrdiff_t>(picture.row_bytes()), format.deep.pixel_bytes());
+    for (int32_t v = 0; v < height; ++v)
+        placement.place(rows.bytes.get() + static_cast<ptrdiff_t>(v) * rows.step, v);
+    return picture;
 }
 
 }  // namespace tilomat

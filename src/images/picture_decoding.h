@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ffmpeg.h"
+#include "raster/deep_picture.h"
 #include "raster/memory_surface.h"
 
 namespace tilomat {
@@ -31,5 +32,20 @@ struct Decoding {
 // bits, transparency over white. The target keeps its block when it already has the size; the
 // frame is let go. A frame the scaler cannot take raises "Неверный формат", tag "IMG".
 void show_upright(AVFrame* frame, MemorySurface& target);
+
+// The format a picture with deep channels or transparency keeps, FFmpeg's and ours; none for an
+// 8-bit opaque picture, which show_upright shows exactly.
+struct SampleFormat {
+    AVPixelFormat scaled = AV_PIX_FMT_NONE;
+    DeepFormat deep;
+};
+
+// The format an FFmpeg decoder's pixel format keeps; the frame, when it is given, tells whether
+// a palette is transparent. An unknown format raises "Неверный формат", tag "IMG".
+SampleFormat sample_format(AVPixelFormat decoded, const AVFrame* frame = nullptr);
+
+// The picture an FFmpeg decoder gave at its own depth and channels, upright by its EXIF
+// orientation; the frame is let go.
+DeepPicture upright_samples(AVFrame* frame, const SampleFormat& format);
 
 }  // namespace tilomat

@@ -47,7 +47,17 @@ std::optional<PictureHead> head(uint32_t width, uint32_t height, int32_t decodin
 std::optional<PictureHead> png_head(const uint8_t* b, size_t size) {
     if (size < 25 || std::memcmp(b + 12, "IHDR", 4) != 0) return {};
     const bool interlaced = size < 29 || b[28] != 0;
-    return head(load_be32(b + 16), load_be32(b + 20), !interlaced ? 0 : b[24] > 8 ? 8 : 4);
+    auto found = head(load_be32(b + 16), load_be32(b + 20), !interlaced ? 0 : b[24] > 8 ? 8 : 4);
+    // Colour types 0 grey, 2 colour, 4 grey and alpha, 6 colour and alpha; 3 (a palette) gives
+    // 8-bit colour.
+    if (!found || size < 26) return found;  // a header cut short tells no colour type
+    const uint8_t depth = b[24], colour = b[25];
+    const bool alpha = colour == 4 || colour == 6;
+    if ((depth == 16 || alpha) && colour != 3) {
+        const int32_t channels = (colour & 2 ? 3 : 1) + (alpha ? 1 : 0);
+        found->own_pixel_bytes = channels * (depth == 16 ? 2 : 1);
+    }
+    return found;
 }
 
 // The first start-of-frame segment, found by walking the segments before it. libjpeg decodes

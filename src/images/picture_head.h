@@ -19,6 +19,9 @@ struct PictureHead {
     int32_t decoding_bytes = 0;
     int64_t stored_bytes = 0;
     bool file_kept = false;
+    // Bytes a pixel at the picture's own depth where a PNG header tells 16-bit channels or alpha
+    // (a tile may be made at that depth); 0 otherwise.
+    int32_t own_pixel_bytes = 0;
 };
 
 // The head of one of the files StillImage reads (PNG, JPEG, WebP, TIFF, GIF, TGA, PNM, BMP),

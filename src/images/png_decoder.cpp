@@ -81,7 +81,7 @@ bool open(PngReader& r) {
 // 16 bits a channel, to be laid over white; an interlaced picture comes in 7 passes.
 struct Layout {
     int32_t width = 0, height = 0;
-    bool alpha = false, deep = false;
+    bool alpha = false, deep = false, grey = false;
     int passes = 1;
 
     bool flat() const { return !alpha && !deep; }
@@ -99,6 +99,7 @@ Layout layout_of(const PngReader& r) {
     l.alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0 ||
               lp::png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
     l.deep = depth == 16;
+    l.grey = (colour & PNG_COLOR_MASK_COLOR) == 0;
     return l;
 }
 
@@ -122,6 +123,23 @@ bool read_row(PngReader& r, png_bytep row) {
     return true;
 }
 
+// Keeps the file's channels and depth: palettes and grey of 1, 2 or 4 bits become 8-bit
+// colour or grey, transparent entries an alpha channel; 16-bit samples come in the machine's order.
+bool set_up_samples(PngReader& r, const Layout& l, DeepFormat& format, int& passes) {
+    if (setjmp(r.failed) != 0) return false;
+    lp::png_set_expand(r.png);
+    if (l.deep && std::endian::native == std::endian::little) lp::png_set_swap(r.png);
+    passes = lp::png_set_interlace_handling(r.png);
+    lp::png_read_update_info(r.png, r.info);
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour = 0;
+    lp::png_get_IHDR(r.png, r.info, &width, &height, &depth, &colour, nullptr, nullptr, nullptr);
+    const bool alpha = (colour & PNG_COLOR_MASK_ALPHA) != 0;
+    const bool grey = (colour & PNG_COLOR_MASK_COLOR) == 0;
+    format = {(grey ? 1 : 3) + (alpha ? 1 : 0), depth};
+    return depth == 8 || depth == 16;
+}
+
 bool read_image(PngReader& r, png_bytepp rows) {
     if (setjmp(r.failed) != 0) return false;
     lp::png_read_image(r.png, rows);
@@ -137,7 +155,34 @@ bool finish(PngReader& r) {
 
 }  // namespace
 
-void decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemorySurface& target) {
+std::optional<DeepPicture> decode_png_samples(const uint8_t* bytes, int32_t size,
+                                              int64_t most_pixels) {
+    PngReader r(bytes, size);
+    if (!open(r)) refuse(r);
+    const Layout l = layout_of(r);
+    if (l.flat()) return std::nullopt;
+    if (int64_t{l.width} * l.height > most_pixels) refuse(r);
+    DeepFormat format;
+    int passes = 1;
+    if (!set_up_samples(r, l, format, passes)) refuse(r);
+    DeepPicture picture(format, {l.width, l.height});
+    if (lp::png_get_rowbytes(r.png, r.info) != picture.row_bytes()) refuse(r);
+    bool read = true;
+    if (passes > 1) {
+        std::vector<png_bytep> rows(static_cast<size_t>(l.height));
+        for (int32_t v = 0; v < l.height; ++v)
+            rows[static_cast<size_t>(v)] = picture.row(v);
+        read = read_image(r, rows.data());
+    } else {
+        for (int32_t v = 0; read && v < l.height; ++v)
+            read = read_row(r, picture.row(v));
+    }
+    if (!read || !finish(r)) refuse(r);
+    return picture;
+}
+
+DeepFormat decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels,
+                      MemorySurface& target) {
     PngReader r(bytes, size);
     if (!open(r)) refuse(r);
     Layout l = layout_of(r);
@@ -186,6 +231,7 @@ void decode_png(const uint8_t* bytes, int32_t size, int64_t most_pixels, MemoryS
     clear_row_padding(target, top, row_step);
     target.unlock_pixels({0, 0, -1, -1});
     if (!read) refuse(r);
+    return {(l.grey ? 1 : 3) + (l.alpha ? 1 : 0), l.deep ? 16 : 8};
 }
 
 }  // namespace tilomat

@@ -48,7 +48,7 @@ struct PartScratch {
     z_stream z{};
     bool ready = false;
     libdeflate_compressor* whole = nullptr;
-    std::vector<uint8_t> rows[2];  // the current and the previous row as red, green, blue
+    std::vector<uint8_t> rows[2];  // the current and the previous row as PNG stores them
     std::vector<uint8_t> trial;    // a row under one filter, while the filters are compared
     std::vector<uint8_t> block;    // filtered rows waiting for the compressor
 
@@ -104,20 +104,41 @@ struct Part {
     uint32_t crc = 0;
 };
 
-// The picture's rows, bottom-up blue-green-red in memory, to be read top-down.
+// The picture's rows, to be read top-down: 24-bit ones (bottom-up blue-green-red in memory), or
+// samples of another format (channels of 8 or 16 bits in the machine's order), which PNG stores
+// as they are, 16-bit ones big-endian.
 struct PictureRows {
     const uint8_t* top;
-    int32_t row_step, width, height;
+    ptrdiff_t row_step;
+    int32_t width, height;
+    DeepFormat format;  // {3, 8} for 24-bit rows
+    bool bgr = true;
 
-    size_t row_bytes() const { return 3 * static_cast<size_t>(width); }
-    // Row y as red, green, blue.
-    void to_rgb(int32_t y, uint8_t* rgb) const {
+    size_t pixel_bytes() const { return static_cast<size_t>(format.pixel_bytes()); }
+    size_t row_bytes() const { return pixel_bytes() * static_cast<size_t>(width); }
+    // Row y as PNG stores it.
+    void to_png(int32_t y, uint8_t* out) const {
         const uint8_t* from = top + static_cast<ptrdiff_t>(y) * row_step;
-        for (size_t i = 0, n = row_bytes(); i < n; i += 3) {
-            rgb[i] = from[i + 2];
-            rgb[i + 1] = from[i + 1];
-            rgb[i + 2] = from[i];
+        const size_t n = row_bytes();
+        if (bgr) {
+            for (size_t i = 0; i < n; i += 3) {
+                out[i] = from[i + 2];
+                out[i + 1] = from[i + 1];
+                out[i + 2] = from[i];
+            }
+        } else if (format.bits == 16) {
+            for (size_t i = 0; i < n; i += 2) {
+                out[i] = from[i + 1];
+                out[i + 1] = from[i];
+            }
+        } else {
+            std::memcpy(out, from, n);
         }
+    }
+    // PNG's colour type: grey 0, colour 2, grey and alpha 4, colour and alpha 6.
+    uint8_t colour_type() const {
+        static constexpr uint8_t kTypes[4] = {0, 4, 2, 6};
+        return kTypes[format.channels - 1];
     }
 };
 
@@ -138,18 +159,18 @@ void filter_part(const PictureRows& picture, const Part& part, PartScratch& s, S
     if (part.first == 0) {
         std::fill_n(up, n, uint8_t{0});
     } else {
-        picture.to_rgb(part.first - 1, up);
+        picture.to_png(part.first - 1, up);
     }
     size_t gathered = 0;
     for (int32_t y = part.first; y < part.end; ++y) {
         uint8_t* row = s.rows[y % 2].data();
-        picture.to_rgb(y, row);
+        picture.to_png(y, row);
         if (gathered + n + 1 > s.block.size()) {
             sink(gathered, false);
             gathered = 0;
         }
         filter_row_best(row, s.rows[(y + 1) % 2].data(), n, s.trial.data(),
-                        s.block.data() + gathered);
+                        s.block.data() + gathered, picture.pixel_bytes());
         gathered += n + 1;
     }
     sink(gathered, true);
@@ -201,8 +222,8 @@ void compress_part(const PictureRows& picture, Part& part, bool first, bool last
     part.crc = ld::libdeflate_crc32(part.crc, part.bytes.get(), part.length);
 }
 
-// Writes the file as its parts are done: signature, header (8 bits per channel, colour type 2:
-// red, green, blue; no interlace), one IDAT chunk a part, the first led by the zlib header and the
+// Writes the file as its parts are done: signature, header (the picture's depth and colour type;
+// no interlace), one IDAT chunk a part, the first led by the zlib header and the
 // last followed by the rows' Adler-32, then the end. Each part goes to the file as soon as the
 // parts before it have, and is let go, so that only parts done ahead of an earlier one wait.
 class FileWriter {
@@ -212,6 +233,8 @@ class FileWriter {
         uint8_t head[8 + 25] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0,
                                 0,    13,  'I', 'H', 'D',  'R',  0,    0,    0, 0,
                                 0,    0,   0,   0,   8,    2,    0,    0,    0};
+        head[24] = static_cast<uint8_t>(picture.format.bits);
+        head[25] = picture.colour_type();
         store_be32(head + 16, static_cast<uint32_t>(picture.width));
         store_be32(head + 20, static_cast<uint32_t>(picture.height));
         store_be32(head + 29, ld::libdeflate_crc32(0, head + 12, 17));
@@ -318,13 +341,25 @@ void write_png(MemoryObject& target, Surface& picture, const PngRowsDone& rows_d
     DeferredError error;
     error.run([&] {
         try {
-            write_parts(target, {top, row_step, size.width, size.height}, rows_done);
+            write_parts(target, {top, row_step, size.width, size.height, {3, 8}}, rows_done);
         } catch (const std::bad_alloc&) {
             throw_system_code(ENOMEM);
         }
     });
     picture.unlock_pixels({0, 0, size.width, size.height});
     error.rethrow();
+}
+
+void write_png(MemoryObject& target, const DeepPicture& picture, const PngRowsDone& rows_done) {
+    const Size size = picture.size();
+    try {
+        write_parts(target,
+                    {picture.row(0), static_cast<ptrdiff_t>(picture.row_bytes()), size.width,
+                     size.height, picture.format(), false},
+                    rows_done);
+    } catch (const std::bad_alloc&) {
+        throw_system_code(ENOMEM);
+    }
 }
 
 }  // namespace tilomat

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "raster/deep_picture.h"
 #include "raster/surface.h"
 #include "streams/memory_object.h"
 
@@ -16,5 +17,9 @@ using PngRowsDone = std::function<void(int32_t rows)>;
 // threads. The target (an open file, an allocated block) ends up exactly as long as the file.
 // rows_done, when given, is told on the calling thread every so often.
 void write_png(MemoryObject& target, Surface& picture, const PngRowsDone& rows_done = {});
+
+// The same for a picture kept at its own depth: a PNG file of its depth and channels (grey,
+// grey and alpha, colour, colour and alpha; 8 or 16 bits).
+void write_png(MemoryObject& target, const DeepPicture& picture, const PngRowsDone& rows_done = {});
 
 }  // namespace tilomat

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "raster/deep_picture.h"
 #include "raster/memory_surface.h"
 #include "streams/memory_object.h"
 
@@ -24,7 +26,21 @@ class StillImage : public MemorySurface {
     // claims more pixels than most_pixels is refused as too large (require_pixels_within). A
     // JPEG picture may be decoded smaller, down to no less than at_least (see decode_jpeg).
     explicit StillImage(MemoryObject& data, int64_t most_pixels = kMostPixels, Size at_least = {});
+
+    // The channels and depth the file stores (before they were made 24-bit colour): 16-bit
+    // samples or alpha are worth telling.
+    DeepFormat stored_format() const { return stored_format_; }
+
+  private:
+    DeepFormat stored_format_;
 };
+
+// A PNG, TIFF, WebP or TGA picture with 16-bit channels or transparency, decoded whole at its own
+// depth and channels (grey stays grey, a palette becomes colour, alpha stays straight), upright;
+// nothing for an 8-bit opaque picture, a picture cut short or another kind, which StillImage
+// shows as it always has. Errors as for StillImage.
+std::optional<DeepPicture> read_still_samples(MemoryObject& data,
+                                              int64_t most_pixels = StillImage::kMostPixels);
 
 // Whether the bytes begin the way one of the files StillImage reads begins; the first
 // kStillPictureHeadSize bytes of a file decide.

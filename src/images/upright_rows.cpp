@@ -51,17 +51,22 @@ long exif_orientation(const uint8_t* app1, size_t size) {
     return 0;
 }
 
-void Placement::place(const uint8_t* bgr, int32_t v) {
+void Placement::place(const uint8_t* pixels, int32_t v) {
     const int32_t shown_v = turn_.mirror_y ? height_ - 1 - v : v;
+    const auto bytes = static_cast<size_t>(pixel_bytes_);
     if (!turn_.swap && !turn_.mirror_x) {
-        std::memcpy(shown_row(shown_v), bgr, 3 * static_cast<size_t>(width_));
+        std::memcpy(shown_row(shown_v), pixels, bytes * static_cast<size_t>(width_));
         return;
     }
-    for (int32_t u = 0; u < width_; ++u, bgr += 3) {
+    for (int32_t u = 0; u < width_; ++u, pixels += bytes) {
         const int32_t shown_u = turn_.mirror_x ? width_ - 1 - u : u;
-        uint8_t* at = turn_.swap ? shown_row(shown_u) + 3 * static_cast<ptrdiff_t>(shown_v)
-                                 : shown_row(shown_v) + 3 * static_cast<ptrdiff_t>(shown_u);
-        std::memcpy(at, bgr, 3);
+        const int32_t x = turn_.swap ? shown_v : shown_u;
+        uint8_t* at = shown_row(turn_.swap ? shown_u : shown_v) + bytes * static_cast<size_t>(x);
+        if (bytes == 3) {
+            std::memcpy(at, pixels, 3);  // the common case, copied without a call
+        } else {
+            std::memcpy(at, pixels, bytes);
+        }
     }
 }
 

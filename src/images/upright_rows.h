@@ -22,14 +22,21 @@ struct Orientation {
 // or 0 when it holds none.
 long exif_orientation(const uint8_t* app1, size_t size);
 
-// Writes a picture's stored 24-bit rows, top row first, where the orientation shows them in the
-// rows of a target, from its top row on, row_step bytes apart.
+// Writes a picture's stored rows of pixel_bytes pixels (24-bit ones unless told), top row first,
+// where the orientation shows them in the rows of a target, from its top row on, row_step bytes
+// apart.
 class Placement {
   public:
-    Placement(Orientation turn, int32_t width, int32_t height, uint8_t* top, int32_t row_step)
-        : turn_(turn), width_(width), height_(height), top_(top), row_step_(row_step) {}
+    Placement(Orientation turn, int32_t width, int32_t height, uint8_t* top, ptrdiff_t row_step,
+              int32_t pixel_bytes = 3)
+        : turn_(turn),
+          width_(width),
+          height_(height),
+          top_(top),
+          row_step_(row_step),
+          pixel_bytes_(pixel_bytes) {}
 
-    void place(const uint8_t* bgr, int32_t v);
+    void place(const uint8_t* pixels, int32_t v);
 
   private:
     uint8_t* shown_row(int32_t y) const { return top_ + static_cast<ptrdiff_t>(y) * row_step_; }
@@ -37,7 +44,8 @@ class Placement {
     Orientation turn_;
     int32_t width_, height_;
     uint8_t* top_;
-    int32_t row_step_;
+    ptrdiff_t row_step_;
+    int32_t pixel_bytes_;
 };
 
 // Makes the target a 24-bit picture of a stored width x height, turned as the orientation says;

@@ -14,158 +14,13 @@
 
 #include "foundation/errors.h"
 #include "raster/locked_pixels.h"
+#include "raster/resample_taps.h"
 #include "raster/row_bands.h"
 #include "raster/surface.h"
 
 namespace tilomat {
 
 namespace {
-
-constexpr uint32_t kWholePosition = 1u << 30;  // one pixel in positions and shares
-constexpr uint32_t kWholeWeight = 1u << 22;    // one pixel in weights
-
-struct AxisTaps {
-    std::vector<int32_t> first;  // taps of destination j are [first[j], first[j + 1])
-    std::vector<int32_t> source;
-    std::vector<uint32_t> weight;
-
-    void add(int32_t index, uint32_t w) {
-        source.push_back(index);
-        weight.push_back(w);
-    }
-    void close() { first.push_back(static_cast<int32_t>(source.size())); }
-};
-
-// Growing (or keeping) an axis: destination j lies at j * step, in units of 2^30 per source
-// pixel, and takes the two source pixels around it by distance.
-void plan_growing(AxisTaps& taps, int32_t dn, int32_t sn) {
-    const auto step = static_cast<uint32_t>(dn == 1 ? 0 : (int64_t{sn - 1} << 30) / (dn - 1));
-    uint32_t position = 0;
-    int32_t s = 0;
-    for (int32_t j = 0; j < dn; ++j) {
-        const uint32_t e = position >> 8;
-        if (e == 0) {
-            taps.add(s, kWholeWeight);
-        } else {
-            taps.add(s, kWholeWeight - e);
-            taps.add(s + 1, e);
-        }
-        taps.close();
-        position += step;
-        if (position >= kWholePosition) {
-            position -= kWholePosition;
-            ++s;
-        }
-    }
-}
-
-// Shrinking an axis: each destination pixel holds 2^30 of capacity, each source pixel a share of
-// dn * 2^30 / sn; shares are poured into the capacity in order, split where a pixel straddles two
-// destination pixels. The last source pixel is used again rather than read past.
-void plan_shrinking(AxisTaps& taps, int32_t dn, int32_t sn) {
-    const auto step = static_cast<uint32_t>((int64_t{dn} << 30) / sn);
-    uint32_t capacity = kWholePosition;
-    uint32_t share = step;
-    int32_t s = 0;
-    for (int32_t j = 0; j < dn;) {
-        const uint32_t w = share < capacity ? share : capacity;
-        taps.add(s, w >> 8);
-        capacity -= w;
-        share -= w;
-        if (capacity == 0) {
-            taps.close();
-            capacity = kWholePosition;
-            ++j;
-        }
-        if (share == 0) {
-            if (s < sn - 1) ++s;
-            share = step;
-        }
-    }
-}
-
-AxisTaps plan_axis(int32_t dn, int32_t sn) {
-    AxisTaps taps;
-    taps.first.reserve(static_cast<size_t>(dn) + 1);
-    // Each tap either ends a destination pixel or moves on to the next source pixel, or both.
-    taps.source.reserve(static_cast<size_t>(dn) + static_cast<size_t>(std::max(dn, sn)));
-    taps.weight.reserve(taps.source.capacity());
-    taps.close();
-    if (dn < sn) {
-        plan_shrinking(taps, dn, sn);
-    } else {
-        plan_growing(taps, dn, sn);
-    }
-    return taps;
-}
-
-// The horizontal taps padded to one count for every destination pixel, with taps of weight 0 on
-// the pixel's own last source pixel: the sums are the same, and the loop over a pixel's taps has
-// a fixed length, which lets the compiler unroll it and keeps the processor's branch predictor
-// on track. Most counts are small (2 when growing, about the ratio when shrinking).
-struct RowTaps {
-    int32_t count = 1;
-    std::vector<int32_t> source;  // 3 * the source index, count per destination pixel
-    std::vector<uint32_t> weight;
-};
-
-RowTaps pad_taps(const AxisTaps& taps, int32_t dn) {
-    RowTaps padded;
-    for (int32_t j = 0; j < dn; ++j) {
-        padded.count = std::max(padded.count, taps.first[static_cast<size_t>(j) + 1] -
-                                                  taps.first[static_cast<size_t>(j)]);
-    }
-    padded.source.reserve(static_cast<size_t>(dn) * static_cast<size_t>(padded.count));
-    padded.weight.reserve(padded.source.capacity());
-    for (int32_t j = 0; j < dn; ++j) {
-        const int32_t first = taps.first[static_cast<size_t>(j)];
-        const int32_t end = taps.first[static_cast<size_t>(j) + 1];
-        for (int32_t k = first; k < first + padded.count; ++k) {
-            const size_t tap = static_cast<size_t>(std::min(k, end - 1));
-            padded.source.push_back(3 * taps.source[tap]);
-            padded.weight.push_back(k < end ? taps.weight[tap] : 0);
-        }
-    }
-    return padded;
-}
-
-// Destination pixels [first, end) of one row from its 24-bit source row.
-template <int Count>
-void resample_row_by(const uint8_t* row, const RowTaps& taps, int32_t first, int32_t end,
-                     uint8_t* out) {
-    const int32_t count = Count > 0 ? Count : taps.count;
-    const int32_t* source = taps.source.data() + static_cast<ptrdiff_t>(first) * count;
-    const uint32_t* weight = taps.weight.data() + static_cast<ptrdiff_t>(first) * count;
-    for (int32_t j = first; j < end; ++j, out += 3, source += count, weight += count) {
-        uint32_t b = 0, g = 0, r = 0;
-        for (int32_t k = 0; k < count; ++k) {
-            const uint8_t* p = row + source[k];
-            b += p[0] * weight[k];
-            g += p[1] * weight[k];
-            r += p[2] * weight[k];
-        }
-        out[0] = static_cast<uint8_t>(b >> 22);
-        out[1] = static_cast<uint8_t>(g >> 22);
-        out[2] = static_cast<uint8_t>(r >> 22);
-    }
-}
-
-// Resamples one 24-bit source row to the destination pixels [first, end).
-void resample_row(const uint8_t* row, const RowTaps& taps, int32_t first, int32_t end,
-                  uint8_t* out) {
-    switch (taps.count) {
-        case 1:
-            return resample_row_by<1>(row, taps, first, end, out);
-        case 2:
-            return resample_row_by<2>(row, taps, first, end, out);
-        case 3:
-            return resample_row_by<3>(row, taps, first, end, out);
-        case 4:
-            return resample_row_by<4>(row, taps, first, end, out);
-        default:
-            return resample_row_by<0>(row, taps, first, end, out);
-    }
-}
 
 void store_row(PixelFormat format, const uint32_t* acc, int32_t dw, uint8_t* out) {
     if (format == PixelFormat::Rgb24) {
@@ -222,7 +77,7 @@ struct PieceBuffers {
 ResampleJob make_job(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int32_t sh,
                      const Pieces& pieces, std::vector<PieceBuffers>& buffers) {
     try {
-        ResampleJob job{format, sw, dw, pad_taps(plan_axis(dw, sw), dw), plan_axis(dh, sh)};
+        ResampleJob job{format, sw, dw, pad_taps(plan_axis(dw, sw), dw, 3), plan_axis(dh, sh)};
         buffers.resize(static_cast<size_t>(pieces.count()));
         for (size_t b = 0; b < buffers.size(); ++b) {
             PieceBuffers& piece = buffers[b];
@@ -264,7 +119,7 @@ const uint8_t* resampled_source_row(const ResampleJob& job, PieceBuffers& piece,
                      row + bytes_per_pixel(job.format) * from, 0, piece.reach_end - piece.reach, 1);
         row = piece.expanded.data();
     }
-    resample_row(row, job.columns, piece.first, piece.end, piece.resampled[slot].data());
+    resample_row<uint8_t, 3>(row, job.columns, piece.first, piece.end, piece.resampled[slot].data());
     piece.resampled_row[slot] = r;
     return piece.resampled[slot].data();
 }

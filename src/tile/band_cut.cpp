@@ -14,6 +14,38 @@ constexpr size_t kStripValues = size_t{1} << 20;
 constexpr int32_t kStrip = 256;
 constexpr int32_t kReach = 2;  // the most positions a path moves from step to step
 
+// One step of the path's search over n positions: after, the least totals to each position from
+// before, through the step's errors; pass holds the same errors and, like before, never-taken
+// positions kReach beyond each end. turns is room for 3 * step_bytes moves, those from n on
+// straight; from gets the moves taken, packed. One pass of plain loops the compiler runs on
+// vectors (AVX2 where there is one): which neighbour wins is as good as random, so branches would
+// cost more than the selects.
+__attribute__((target_clones("avx2", "default"))) void path_step(
+    const float* before, const float* pass, const float* error, float shift, int32_t n,
+    float* after, int32_t* turns, uint8_t* from, size_t step_bytes) {
+    for (int32_t i = 0; i < n; ++i) {
+        float best = before[i];
+        int32_t t = 0;
+        const auto take = [&](float total, int32_t move) {
+            const int32_t better = total < best;
+            t += better * (move - t);
+            best = std::min(total, best);
+        };
+        take(before[i - 1], -1);
+        take(before[i + 1], 1);
+        take(before[i - 2] + pass[i - 1], -2);
+        take(before[i + 2] + pass[i + 1], 2);
+        after[i] = best - shift + error[i];
+        turns[i] = t + kReach;
+    }
+    // Position i's digit lies in byte i % step_bytes, at place i / step_bytes, so that the bytes
+    // are packed from three runs of moves, each in a row.
+    for (size_t b = 0; b < step_bytes; ++b) {
+        from[b] = static_cast<uint8_t>(turns[b] + 5 * turns[b + step_bytes] +
+                                       25 * turns[b + 2 * step_bytes]);
+    }
+}
+
 }  // namespace
 
 std::optional<BandCut> band_cut(int32_t width, int32_t max_feather) {
@@ -33,8 +65,9 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
     const size_t padded = static_cast<size_t>(n) + 2 * kReach;
     std::vector<float> total(padded, kNever), next(total), passed(padded, kNever);
     // Where each step came from, -2 to 2, stored plus two as a digit in base 5: three to a byte.
+    // Those beyond the n positions stay straight.
     const size_t step_bytes = (static_cast<size_t>(n) + 2) / 3;
-    std::vector<int32_t> turns(3 * step_bytes);
+    std::vector<int32_t> turns(3 * step_bytes, kReach);
     std::vector<uint8_t> came_from(static_cast<size_t>(steps) * step_bytes);
     const int32_t strip = std::clamp(static_cast<int32_t>(kStripValues / static_cast<size_t>(n)),
                                      std::min(kStrip, steps), std::max(steps, 1));
@@ -54,42 +87,10 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
                 continue;
             }
             std::copy_n(error, n, passed.begin() + kReach);
-            const float* before = total.data() + kReach;
-            const float* pass = passed.data() + kReach;
             const float shift = total[middle] < kNever ? total[middle] : 0.0f;
-            float* after = next.data() + kReach;
-            // Plain loops the compiler runs on vectors: which neighbour wins is as good as
-            // random, so branches would cost more than the comparisons.
-            for (int32_t i = 0; i < n; ++i) {
-                const float near = std::min(std::min(before[i - 1], before[i]), before[i + 1]);
-                const float far =
-                    std::min(before[i - 2] + pass[i - 1], before[i + 2] + pass[i + 1]);
-                after[i] = std::min(near, far) - shift + error[i];
-            }
-            int32_t* turn = turns.data();
-            for (int32_t i = 0; i < n; ++i) {
-                const float lower = before[i - 1], higher = before[i + 1];
-                const float lowest = before[i - 2] + pass[i - 1];
-                const float highest = before[i + 2] + pass[i + 1];
-                float best = before[i];
-                int32_t t = 0;
-                const auto take = [&](float total, int32_t move) {
-                    const int32_t better = total < best;
-                    t += better * (move - t);
-                    best = std::min(total, best);
-                };
-                take(lower, -1);
-                take(higher, 1);
-                take(lowest, -2);
-                take(highest, 2);
-                turn[i] = t;
-            }
-            uint8_t* from = came_from.data() + static_cast<size_t>(s) * step_bytes;
-            for (size_t b = 0; b < step_bytes; ++b) {
-                const int32_t* turn = turns.data() + 3 * b;
-                from[b] = static_cast<uint8_t>((turn[0] + kReach) + 5 * (turn[1] + kReach) +
-                                               25 * (turn[2] + kReach));
-            }
+            path_step(total.data() + kReach, passed.data() + kReach, error, shift, n,
+                      next.data() + kReach, turns.data(),
+                      came_from.data() + static_cast<size_t>(s) * step_bytes, step_bytes);
             total.swap(next);
         }
     }
@@ -104,9 +105,9 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
     for (int32_t s = steps - 1; s >= 0; --s) {
         path[static_cast<size_t>(s)] = cut.low + i;
         constexpr int32_t kPlace[] = {1, 5, 25};
-        const uint8_t from =
-            came_from[static_cast<size_t>(s) * step_bytes + static_cast<size_t>(i) / 3];
-        i += from / kPlace[i % 3] % 5 - kReach;
+        const auto at = static_cast<size_t>(i);
+        const uint8_t from = came_from[static_cast<size_t>(s) * step_bytes + at % step_bytes];
+        i += from / kPlace[at / step_bytes] % 5 - kReach;
     }
     return path;
 }

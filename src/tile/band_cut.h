@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -16,12 +17,11 @@ struct BandCut {
     int32_t feather = 1;  // half the width of the fade across the cut, at most low
 
     // The weight of the side beyond the cut (positions above it) at position at, for a cut at
-    // cut: 0 up to cut - feather, 1 from cut + feather, rising evenly between.
+    // cut: 0 up to cut - feather, 1 from cut + feather, rising evenly between. Clamped
+    // in whole numbers, so that loops over positions run on vectors.
     float weight(int32_t cut, int32_t at) const {
-        const int32_t rise = 2 * (at - cut) + 2 * feather;
-        return rise <= 0             ? 0.0f
-               : rise >= 4 * feather ? 1.0f
-                                     : static_cast<float>(rise) / static_cast<float>(4 * feather);
+        const int32_t rise = std::clamp(2 * (at - cut) + 2 * feather, 0, 4 * feather);
+        return static_cast<float>(rise) / static_cast<float>(4 * feather);
     }
 };
 

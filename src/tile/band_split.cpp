@@ -28,28 +28,30 @@ int32_t block_before(int32_t at, int32_t origin) {
     return (at - origin - kBlock / 2) >> 2;
 }
 
-// One box blur along a line of count values step apart: out[i] is the mean of in[i .. i + 2r],
-// so each pass leaves the line 2r values shorter.
-void box_pass(const int16_t* in, int16_t* out, int32_t count, ptrdiff_t step) {
-    int32_t sum = 0;
-    for (int32_t i = 0; i < kBox - 1; ++i)
-        sum += in[i * step];
+// One box blur along a line of blocks, 3 channels each, in place: block i becomes the mean of
+// blocks i .. i + 2r, for count blocks, so each pass leaves the line 2r blocks shorter. The three
+// channels run side by side.
+void box_pass(int16_t* line, int32_t count) {
+    int32_t sum[3] = {0, 0, 0};
+    for (int32_t i = 0; i < kBox - 1; ++i) {
+        for (int32_t k = 0; k < 3; ++k)
+            sum[k] += line[3 * i + k];
+    }
     for (int32_t i = 0; i < count; ++i) {
-        sum += in[(i + kBox - 1) * step];
-        out[i * step] = static_cast<int16_t>((sum + kBox / 2) / kBox);
-        sum -= in[i * step];
+        for (int32_t k = 0; k < 3; ++k) {
+            sum[k] += line[3 * (i + kBox - 1) + k];
+            const int16_t dropped = line[3 * i + k];
+            line[3 * i + k] = static_cast<int16_t>((sum[k] + kBox / 2) / kBox);
+            sum[k] -= dropped;
+        }
     }
 }
 
-// Three passes along a line of blocks, 3 channels each, in place: the first count - 2 * kReach
-// blocks come out blurred. spare holds as many values as the line.
-void blur_across(int16_t* line, int16_t* spare, int32_t count) {
-    for (int32_t k = 0; k < 3; ++k) {
-        box_pass(line + k, spare + k, count - 2 * kRadius, 3);
-        box_pass(spare + k, line + k, count - 4 * kRadius, 3);
-        box_pass(line + k, spare + k, count - 6 * kRadius, 3);
-    }
-    std::copy_n(spare, 3 * (count - 6 * kRadius), line);
+// Three passes along a line of count blocks, in place: the first count - 2 * kReach blocks come
+// out blurred.
+void blur_across(int16_t* line, int32_t count) {
+    for (int32_t pass = 1; pass <= 3; ++pass)
+        box_pass(line, count - 2 * kRadius * pass);
 }
 
 // One box blur down count rows of values step apart, values first to end - 1 of each row, in
@@ -110,6 +112,11 @@ void block_lift(const Lift& l, const Reach& r, int32_t b, float* lift) {
     }
 }
 
+// How many of the positions reach to each side of position at lie in a line of count.
+int32_t within(int32_t at, int32_t count, int32_t reach) {
+    return std::min(count - 1, at + reach) - std::max(0, at - reach) + 1;
+}
+
 // Runs band(first, end) over rows in bands, as in_row_bands does, on at most threads threads.
 template <typename Band>
 void in_bands_of(int32_t rows, int32_t width, int32_t threads, Band band) {
@@ -151,13 +158,106 @@ Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period,
         for (int32_t y = first; y < end; ++y) {
             const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride + 3 * band.x;
             int32_t sums[3] = {0, 0, 0};
-            for (ptrdiff_t b = 0; b < 3 * static_cast<ptrdiff_t>(lines); ++b)
-                sums[b % 3] += p[b] - p[b + further];
+            for (int32_t x = 0; x < lines; ++x, p += 3) {
+                for (int32_t k = 0; k < 3; ++k)
+                    sums[k] += p[k] - p[k + further];
+            }
             for (size_t k = 0; k < 3; ++k)
                 l.levels[3 * static_cast<size_t>(y) + k] = mean(sums[k]);
         }
     });
     return l;
+}
+
+std::vector<float> detail_contrast(const uint8_t* pixels, int32_t stride, const Rect& part,
+                                   bool down, int32_t threads) {
+    constexpr int32_t kNear = 8;    // the local mean's reach to each side
+    constexpr int32_t kAlong = 16;  // each evening out's reach along the lines
+    constexpr int32_t kEvery = 4;   // every fourth row and (along rows) column is enough for it
+    const int32_t w = part.width, h = part.height, lines = down ? w : h;
+    if (w <= 0 || h <= 0) return {};
+    // Per line and channel, the sum of the squares of each pixel less its window's mean. Each
+    // line is summed by one band, in one order, so that the sums do not depend on the bands:
+    // bands of rows for lines of rows, of columns for lines of columns. The windows' sums are
+    // kept as they move, in whole numbers.
+    std::vector<float> squares(3 * static_cast<size_t>(lines));
+    const auto window = [](int32_t at, int32_t count) { return within(at, count, kNear); };
+    const auto pixel = [&](int32_t x, int32_t y) {
+        return pixels + static_cast<ptrdiff_t>(part.y + y) * stride + 3 * (part.x + x);
+    };
+    in_bands_of(down ? w : h, down ? h : w, threads, [&](int32_t first, int32_t end) {
+        // The columns this band reads, and their sums down the window of rows about each row.
+        const int32_t y0 = down ? 0 : first, y1 = down ? h : end;
+        const int32_t x0 = down ? first : 0, x1 = down ? end : w;
+        const int32_t from = std::max(0, x0 - kNear), to = std::min(w, x1 + kNear);
+        std::vector<int32_t> columns(3 * static_cast<size_t>(to - from));
+        std::vector<float> part_of(static_cast<size_t>(x1 - x0));  // 1 / each window's columns
+        for (int32_t x = x0; x < x1; ++x)
+            part_of[static_cast<size_t>(x - x0)] = 1.0f / static_cast<float>(window(x, w));
+        const auto add_row = [&](int32_t y, int32_t sign) {
+            if (y < 0 || y >= h) return;
+            const uint8_t* p = pixel(from, y);
+            for (size_t v = 0; v < columns.size(); ++v)
+                columns[v] += sign * p[v];
+        };
+        // The window of the row before the first, so that every row adds one row and drops one.
+        for (int32_t y = y0 - kNear - 1; y < y0 + kNear; ++y)
+            add_row(y, 1);
+        std::vector<int32_t> before(3 * static_cast<size_t>(to - from + 1));
+        for (int32_t y = y0; y < y1; ++y) {
+            add_row(y + kNear, 1);
+            add_row(y - kNear - 1, -1);
+            if (y % kEvery != 0) continue;
+            // The sums of the columns before each, so that any window's is one difference.
+            int32_t sum[3] = {0, 0, 0};
+            for (size_t v = 0; v < columns.size(); v += 3) {
+                for (size_t k = 0; k < 3; ++k)
+                    before[v + 3 + k] = sum[k] += columns[v + k];
+            }
+            const float part_of_rows = 1.0f / static_cast<float>(window(y, h));
+            const uint8_t* p = pixel(0, y);
+            for (int32_t x = x0; x < x1; x += down ? 1 : kEvery) {
+                const size_t low = 3 * static_cast<size_t>(std::max(from, x - kNear) - from);
+                const size_t high = 3 * static_cast<size_t>(std::min(to, x + kNear + 1) - from);
+                const float part = part_of_rows * part_of[static_cast<size_t>(x - x0)];
+                float* square = squares.data() + 3 * static_cast<size_t>(down ? x : y);
+                for (size_t k = 0; k < 3; ++k) {
+                    const float apart =
+                        static_cast<float>(p[3 * x + static_cast<int32_t>(k)]) -
+                        static_cast<float>(before[high + k] - before[low + k]) * part;
+                    square[k] += apart * apart;
+                }
+            }
+        }
+    });
+    // Rows of the picture left out are as the one before them.
+    for (int32_t l = 0; !down && l < lines; ++l) {
+        if (l % kEvery != 0)
+            std::copy_n(squares.data() + 3 * (l - l % kEvery), 3, squares.data() + 3 * l);
+    }
+    // The mean along each line, then evened out over the lines about it.
+    const int32_t length = down ? (h + kEvery - 1) / kEvery : (w + kEvery - 1) / kEvery;
+    for (float& s : squares)
+        s /= static_cast<float>(length);
+    std::vector<float> spare(squares.size());
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t k = 0; k < 3; ++k) {
+            float sum = 0;
+            for (int32_t l = 0; l < std::min(kAlong, lines); ++l)
+                sum += squares[static_cast<size_t>(3 * l + k)];
+            for (int32_t l = 0; l < lines; ++l) {
+                if (l + kAlong < lines) sum += squares[static_cast<size_t>(3 * (l + kAlong) + k)];
+                if (l - kAlong - 1 >= 0)
+                    sum -= squares[static_cast<size_t>(3 * (l - kAlong - 1) + k)];
+                spare[static_cast<size_t>(3 * l + k)] =
+                    sum / static_cast<float>(within(l, lines, kAlong));
+            }
+        }
+        squares.swap(spare);
+    }
+    for (float& s : squares)
+        s = std::sqrt(std::max(s, 0.0f));
+    return squares;
 }
 
 LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& area,
@@ -196,7 +296,6 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
     blocks_ = std::make_unique_for_overwrite<int16_t[]>(count_);
     in_bands_of(high, wide * kBlock * kBlock, threads, [&](int32_t first, int32_t end) {
         std::vector<uint16_t> down(static_cast<size_t>(line * kBlock));
-        std::vector<int16_t> spare(static_cast<size_t>(line));
         for (int32_t j = first; j < end; ++j) {
             // Down each pixel column of the block row, then across each block.
             const uint8_t* row[kBlock];
@@ -223,17 +322,26 @@ LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size perio
             } else if (lifted) {
                 block_lift(lift, down_reach, j, row_lift);
             }
+            // Each block's mean, 64 times the pixels', then its lift where it has one: most
+            // blocks lie inside the picture along one axis or the other, and have none.
             int16_t* mean = blocks_.get() + j * line;
-            for (ptrdiff_t v = 0; v < line; ++v) {
-                const uint16_t* column = down.data() + (v / 3) * 3 * kBlock + v % 3;
-                const int32_t sum = column[0] + column[3] + column[6] + column[9];
-                const float raised =
-                    lifted ? lift_of[static_cast<size_t>(v)] * row_lift[v % 3] * kScale : 0.0f;
-                mean[v] = static_cast<int16_t>(std::clamp(
-                    sum * kScale / (kBlock * kBlock) + static_cast<int32_t>(std::lround(raised)),
-                    -32767, 32767));
+            for (int32_t b = 0; b < wide; ++b) {
+                const uint16_t* column = down.data() + 3 * kBlock * b;
+                for (int32_t k = 0; k < 3; ++k) {
+                    mean[3 * b + k] = static_cast<int16_t>(
+                        (column[k] + column[k + 3] + column[k + 6] + column[k + 9]) * kScale /
+                        (kBlock * kBlock));
+                }
             }
-            blur_across(mean, spare.data(), wide);
+            const bool row_lifted =
+                lifted && (row_lift[0] != 0 || row_lift[1] != 0 || row_lift[2] != 0);
+            for (ptrdiff_t v = 0; row_lifted && v < line; ++v) {
+                const float raised = lift_of[static_cast<size_t>(v)] * row_lift[v % 3] * kScale;
+                if (raised == 0) continue;
+                mean[v] = static_cast<int16_t>(
+                    std::clamp(mean[v] + static_cast<int32_t>(std::lround(raised)), -32767, 32767));
+            }
+            blur_across(mean, wide);
         }
     });
     // Then down the blocks that were asked for: they end in the first rows and columns.
@@ -249,10 +357,8 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
     const int32_t j = block_before(y, origin_.y);
     // Block j's centre lies 1.5 pixels into it.
     const float fy = (static_cast<float>(y - origin_.y - j * kBlock) - 1.5f) / kBlock;
-    // Each pixel lies between the centres of blocks i and i + 1, a quarter of a block past the
-    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way.
     const int32_t from_centre = x - origin_.x - kBlock / 2;
-    int32_t phase = from_centre & (kBlock - 1);
+    const int32_t phase = from_centre & (kBlock - 1);
     const int16_t* low = blocks_.get() + 3 * ((from_centre >> 2) - first_.x) +
                          static_cast<ptrdiff_t>(j - first_.y) * line_;
     const int16_t* high = low + line_;
@@ -263,17 +369,31 @@ void LowPass::row(int32_t x, int32_t y, int32_t count, float* tones) const {
     };
     centre(low, high, left);
     centre(low + 3, high + 3, right);
-    for (int32_t n = 0; n < count; ++n, ++phase, tones += 3) {
-        if (phase == kBlock) {
-            phase = 0;
-            low += 3, high += 3;
-            std::copy_n(right, 3, left);
-            centre(low + 3, high + 3, right);
-        }
-        const float fx = (static_cast<float>(phase) + 0.5f) / kBlock;
+    // Each pixel lies between the centres of blocks i and i + 1, a quarter of a block past the
+    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way.
+    constexpr float kWay[kBlock] = {0.125f, 0.375f, 0.625f, 0.875f};
+    const auto between = [&](int32_t q, float* tone) {
         for (int32_t k = 0; k < 3; ++k)
-            tones[k] = (left[k] + (right[k] - left[k]) * fx) / kScale;
+            tone[k] = (left[k] + (right[k] - left[k]) * kWay[q]) / kScale;
+    };
+    const auto next = [&] {
+        low += 3, high += 3;
+        std::copy_n(right, 3, left);
+        centre(low + 3, high + 3, right);
+    };
+    // The first block's pixels from phase on, then whole blocks, then the last one's first.
+    int32_t n = std::min(kBlock - phase, count);
+    for (int32_t q = phase; q < phase + n; ++q, tones += 3)
+        between(q, tones);
+    for (; n + kBlock <= count; n += kBlock, tones += 3 * kBlock) {
+        next();
+        for (int32_t q = 0; q < kBlock; ++q)
+            between(q, tones + 3 * q);
     }
+    if (n == count) return;
+    next();
+    for (int32_t q = 0; n < count; ++q, ++n, tones += 3)
+        between(q, tones);
 }
 
 void LowPass::subtract(const LowPass& other) {

@@ -14,8 +14,47 @@ namespace {
 // The fade across a cut reaches this far to each side.
 constexpr int32_t kFeather = 2;
 
+// Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors.
 uint8_t to_byte(float v) {
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, 255));
+}
+
+// Light scales a picture's detail along with its tone. Where the blended tone takes the place of
+// a side's own, that side's detail is scaled to the contrast the fade gives there, so that a
+// margin brought into other light does not keep its own contrast and stand out with edges that
+// no part of the tile has. Contrasts within kAlike of each other count as the same (unrelated
+// patterns differ that much); beyond it the scale grows from 1, to at most kMostGain either way.
+constexpr float kAlike = 1.1f;
+constexpr float kMostGain = 2.0f;
+
+// The scale of a side's detail where the contrast the fade gives is ratio times its own. Only
+// selects, so that loops of it run on vectors.
+// Whether a side's detail keeps its scale wherever the other side's contrast is ratio times its.
+bool alike(float ratio) {
+    return ratio >= 1 / kAlike && ratio <= kAlike;
+}
+
+float detail_gain(float ratio) {
+    const float gain = std::max(ratio * (1 / kAlike), std::min(ratio * kAlike, 1.0f));
+    return std::min(std::max(gain, 1 / kMostGain), kMostGain);
+}
+
+// A band value where neither side's detail is scaled: own_share of the band's own side and the
+// rest of the far side, the difference of their tones, apart, faded in by fade.
+float cut_across(float own, float far, float apart, float fade, float own_share) {
+    return own_share * own + (1 - own_share) * far + (fade - own_share) * apart;
+}
+
+// A band value: over the tone faded by fade from the far side's, far_tone, to the band's own,
+// far_tone + apart, the two sides' details, own_share of the band's own, each scaled to the
+// contrast faded likewise: far_over_own is the far side's contrast over the band's own side's,
+// own_over_far the other way round.
+float blended(float own, float far, float far_tone, float apart, float fade, float own_share,
+              float far_over_own, float own_over_far) {
+    const float own_tone = far_tone + apart, tone = far_tone + fade * apart;
+    return tone +
+           own_share * (own - own_tone) * detail_gain(far_over_own + fade * (1 - far_over_own)) +
+           (1 - own_share) * (far - far_tone) * detail_gain(1 + fade * (own_over_far - 1));
 }
 
 float squared(float v) {
@@ -33,17 +72,16 @@ float linear_fade(float own, float far, int32_t at, int32_t width) {
 // the squared difference of the two sides' gradients across the cut counts this much.
 constexpr float kEdgeWeight = 0.25f;
 
-// The errors of count positions of a cut from the two sides' differences less their tone at the
-// count + 2 positions around them (3 channels each): how far the two sides differ there, and
-// how far their gradients across the cut differ.
-void place_errors(const float* apart, int32_t count, float* errors) {
-    for (int32_t i = 0; i < count; ++i) {
-        const float* at = apart + 3 * (i + 1);
-        float sum = 0;
-        for (int32_t k = 0; k < 3; ++k)
-            sum += squared(at[k]) + kEdgeWeight * squared(at[k + 3] - at[k - 3]);
-        errors[i] = sum;
-    }
+// The errors of count positions of a cut, errors[i * step] for position i, from the two sides'
+// differences less their tone at them (at, 3 channels each) and at the positions before and
+// after each (before, after): how far the two sides differ there, and how far their gradients
+// across the cut differ. spare holds 3 * count values. Flat loops, so that they run on vectors.
+void place_errors(const float* before, const float* at, const float* after, int32_t count,
+                  float* errors, ptrdiff_t step, float* spare) {
+    for (int32_t v = 0; v < 3 * count; ++v)
+        spare[v] = squared(at[v]) + kEdgeWeight * squared(after[v] - before[v]);
+    for (int32_t i = 0; i < count; ++i)
+        errors[i * step] = spare[3 * i] + spare[3 * i + 1] + spare[3 * i + 2];
 }
 
 // The threads a banded operation may use now: those of a band count that rows do not limit.
@@ -90,23 +128,53 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
         band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
     const Lift across_rows =
         band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
-    LowPass upper;
     const Tone tones[] = {
         {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
         {&far_, {ow_, 0, p.X, p.H}, {ow_, 0}, &across_columns},
         {&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p.Y}, {0, 0}, &across_rows},
-        {&upper, {side_columns_, oh_, ow_ - side_columns_, p.Y}, {0, oh_}, &across_rows},
+        {&upper_, {side_columns_, oh_, ow_ - side_columns_, p.Y}, {0, oh_}, &across_rows},
     };
-    // Made side by side, each on its share of the threads as well.
-    const int32_t count = foot_cut_ ? 4 : 2, threads = band_threads();
-    const int32_t each = std::max(1, threads / std::min(count, threads));
+    // The contrast of each side's detail along the bands that are cut: at each source row of
+    // the side band, at each tile column of the foot band.
+    struct Contrast {
+        std::vector<float>* contrast;
+        Rect part;
+        bool down;
+    };
+    const Contrast contrasts[] = {
+        {&side_contrast_[0], {0, 0, p.X - 1, p.H}, false},
+        {&side_contrast_[1], {ow_, 0, p.X - 1, p.H}, false},
+        {&foot_contrast_[0], {0, 0, ow_, p.Y - 1}, true},
+        {&foot_contrast_[1], {0, oh_, ow_, p.Y - 1}, true},
+    };
+    const int32_t first_contrast = side_cut_ ? 0 : 2, end_contrast = foot_cut_ ? 4 : 2;
+    // All made side by side, each on a tone's share of the threads as well: the contrasts take
+    // less time, and run as threads come free.
+    const int32_t tone_count = foot_cut_ ? 4 : 2;
+    const int32_t count = tone_count + end_contrast - first_contrast, threads = band_threads();
+    const int32_t each = std::max(1, threads / std::min(tone_count, threads));
     in_pieces(count, threads, [&](int32_t b) {
-        const Tone& t = tones[b];
-        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
+        if (b < tone_count) {
+            const Tone& t = tones[b];
+            *t.tone =
+                LowPass(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
+        } else {
+            const Contrast& c = contrasts[first_contrast + b - tone_count];
+            *c.contrast = detail_contrast(source, source_stride, c.part, c.down, each);
+        }
     });
     // Only the difference of the two sides' tones is blended: own less far.
     side_tone_.subtract(far_);
-    foot_tone_.subtract(upper);
+    foot_tone_.subtract(upper_);
+    // Kept as each side's over the other's, contrasts below 1 as 1.
+    for (std::vector<float>* sides : {side_contrast_, foot_contrast_}) {
+        for (size_t v = 0; v < sides[0].size(); ++v) {
+            const float own = std::max(sides[0][v], 1.0f), far = std::max(sides[1][v], 1.0f);
+            sides[0][v] = far / own;
+            sides[1][v] = own / far;
+        }
+    }
+    foot_alike_ = std::all_of(foot_contrast_[0].begin(), foot_contrast_[0].end(), alike);
     if (paths != nullptr) {
         const auto steps = [](const std::optional<BandCut>& cut, int32_t count) {
             return static_cast<size_t>(cut ? count : 0);
@@ -123,10 +191,11 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     make_foot();
 }
 
-CutBlend::FootRow::FootRow(int32_t columns)
+CutBlend::FootRow::FootRow(int32_t columns, bool far_tones)
     : own(3 * static_cast<size_t>(columns)),
       far(own.size()),
       tone(own.size()),
+      far_tone(far_tones ? own.size() : 0),
       spare(2 * own.size()) {}
 
 // The side band's cut runs through every source row, the top margin's too, so that the band
@@ -137,19 +206,17 @@ void CutBlend::cut_side() {
     paths_.side = cheapest_path(p_.H, cut, {}, [&](int32_t from, int32_t to, float* errors) {
         in_row_bands(to - from, 64 * count, [&](int32_t first, int32_t end) {
             // The two sides' difference less its tone, one position beyond each end as well.
-            std::vector<float> tone(3 * static_cast<size_t>(count + 2)), apart(tone.size());
+            const size_t values = 3 * static_cast<size_t>(count + 2);
+            std::vector<float> tone(values), apart(values), spare(values);
             for (int32_t t = from + first; t < from + end; ++t) {
                 side_tone_.row(cut.low - 1, t, count + 2, tone.data());
-                for (int32_t i = 0; i < count + 2; ++i) {
-                    const int32_t c = cut.low - 1 + i;
-                    for (int32_t k = 0; k < 3; ++k) {
-                        const auto at = static_cast<size_t>(3 * i + k);
-                        apart[at] =
-                            static_cast<float>(pixel(t, c, k) - pixel(t, c + ow_, k)) - tone[at];
-                    }
-                }
-                place_errors(apart.data(), count,
-                             errors + static_cast<ptrdiff_t>(t - from) * count);
+                const uint8_t* own =
+                    source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * (cut.low - 1);
+                const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
+                for (size_t v = 0; v < values; ++v)
+                    apart[v] = static_cast<float>(own[v] - far[v]) - tone[v];
+                place_errors(apart.data(), apart.data() + 3, apart.data() + 6, count,
+                             errors + static_cast<ptrdiff_t>(t - from) * count, 1, spare.data());
             }
         });
     });
@@ -170,20 +237,23 @@ void CutBlend::cut_foot() {
         in_pieces(bands, threads, [&](int32_t b) {
             const int32_t first = from + band_start(columns, b, bands);
             const int32_t end = from + band_start(columns, b + 1, bands);
-            FootRow row(end - first);
-            // Each column's difference less its tone down the band, one row beyond each end.
-            const std::unique_ptr<float[]> apart = std::make_unique_for_overwrite<float[]>(
-                3 * static_cast<size_t>(end - first) * static_cast<size_t>(count + 2));
-            const size_t line = 3 * static_cast<size_t>(count + 2);
+            FootRow row(end - first, false);
+            // Each column's difference less its tone down the band, one row beyond each end: three
+            // rows of them at a time, the errors of the middle one's position made from them.
+            const size_t values = row.own.size();
+            std::vector<float> apart(3 * values), spare(values);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
-                for (size_t at = 0; at < row.own.size(); ++at)
-                    apart[at / 3 * line + 3 * static_cast<size_t>(i) + at % 3] =
-                        row.own[at] - row.far[at] - row.tone[at];
-            }
-            for (int32_t c = first; c < end; ++c) {
-                place_errors(apart.get() + static_cast<size_t>(c - first) * line, count,
-                             errors + static_cast<ptrdiff_t>(c - from) * count);
+                float* to = apart.data() + static_cast<size_t>(i % 3) * values;
+                for (size_t v = 0; v < values; ++v)
+                    to[v] = row.own[v] - row.far[v] - row.tone[v];
+                if (i < 2) continue;
+                const auto rows = [&](int32_t r) {
+                    return apart.data() + static_cast<size_t>(r % 3) * values;
+                };
+                place_errors(rows(i - 2), rows(i - 1), to, end - first,
+                             errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2), count,
+                             spare.data());
             }
         });
     });
@@ -191,21 +261,35 @@ void CutBlend::cut_foot() {
 
 // The side band at source row t, columns first to end - 1 (value[0] is column first's): the
 // tone fades from the right margin's into the band's own, the detail changes sides at the cut.
-// tone is room for the difference of the two sides' tones.
+// tone is room for two rows of tones: the difference of the two sides' and the right margin's.
 void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const {
-    if (side_cut_) side_tone_.row(first, t, end - first, tone);
-    for (int32_t c = first; c < end; ++c) {
-        const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
+    const uint8_t* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * first;
+    const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
+    if (!side_cut_) {
+        for (int32_t c = first; c < end; ++c, own += 3, far += 3, value += 3) {
+            for (int32_t k = 0; k < 3; ++k)
+                value[k] = linear_fade(own[k], far[k], c + 1, p_.X);
+        }
+        return;
+    }
+    const int32_t count = end - first;
+    side_tone_.row(first, t, count, tone);
+    const int32_t cut = paths_.side[static_cast<size_t>(t)];
+    float far_over_own[3], own_over_far[3];
+    std::copy_n(side_contrast_[0].data() + 3 * static_cast<ptrdiff_t>(t), 3, far_over_own);
+    std::copy_n(side_contrast_[1].data() + 3 * static_cast<ptrdiff_t>(t), 3, own_over_far);
+    // Where neither side's detail is scaled the far side's tone is not needed.
+    const bool scaled = !std::all_of(far_over_own, far_over_own + 3, alike);
+    float* far_tone = tone + 3 * static_cast<ptrdiff_t>(count);
+    if (scaled) far_.row(ow_ + first, t, count, far_tone);
+    for (int32_t c = 0; c < count; ++c) {
+        const float fade = static_cast<float>(first + c + 1) / static_cast<float>(p_.X);
+        const float own_share = side_cut_->weight(cut, first + c);
         for (int32_t k = 0; k < 3; ++k) {
-            const int32_t at = 3 * (c - first) + k;
-            const auto own = static_cast<float>(pixel(t, c, k));
-            const auto far = static_cast<float>(pixel(t, c + ow_, k));
-            if (!side_cut_) {
-                value[at] = linear_fade(own, far, c + 1, p_.X);
-                continue;
-            }
-            const float own_share = side_cut_->weight(paths_.side[static_cast<size_t>(t)], c);
-            value[at] = own_share * own + (1 - own_share) * far + (fade - own_share) * tone[at];
+            const int32_t at = 3 * c + k;
+            value[at] = scaled ? blended(own[at], far[at], far_tone[at], tone[at], fade, own_share,
+                                         far_over_own[k], own_over_far[k])
+                               : cut_across(own[at], far[at], tone[at], fade, own_share);
         }
     }
 }
@@ -245,8 +329,11 @@ void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) con
         corner_tone(r + oh_, first, beyond, spare, row.spare.data());
         for (size_t b = 0; b < corner; ++b)
             row.tone[b] -= spare[b];
+        if (!row.far_tone.empty()) std::copy_n(spare, corner, row.far_tone.data());
     }
     foot_tone_.row(beyond, r, end - beyond, row.tone.data() + corner);
+    if (!row.far_tone.empty() && !foot_alike_)
+        upper_.row(beyond, r + oh_, end - beyond, row.far_tone.data() + corner);
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
@@ -254,33 +341,47 @@ void CutBlend::make_foot() {
     const size_t length = 3 * static_cast<size_t>(ow_);
     foot_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
-        FootRow row(ow_);
+        FootRow row(ow_, true);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
-            for (int32_t c = 0; c < ow_; ++c) {
-                const size_t from = 3 * static_cast<size_t>(c);
-                if (!foot_cut_ && c >= side_columns_) {
-                    // Whole source values: the linear blend's own bytes.
-                    for (size_t at = from; at < from + 3; ++at)
-                        out[at] = to_byte(linear_fade(row.own[at], row.far[at], r + 1, p_.Y));
-                    continue;
+            const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data(),
+                        *far_tone = row.far_tone.data();
+            if (foot_cut_) {
+                const float *far_over_own = foot_contrast_[0].data(),
+                            *own_over_far = foot_contrast_[1].data();
+                const BandCut cut = *foot_cut_;
+                const int32_t* path = paths_.foot.data();
+                float* value = row.spare.data();
+                for (int32_t c = 0, columns = ow_; c < columns; ++c) {
+                    const float own_share = cut.weight(path[c], r);
+                    for (int32_t k = 0; k < 3; ++k) {
+                        const int32_t at = 3 * c + k;
+                        value[at] = foot_alike_
+                                        ? cut_across(own[at], far[at], tone[at], fade, own_share)
+                                        : blended(own[at], far[at], far_tone[at], tone[at], fade,
+                                                  own_share, far_over_own[at], own_over_far[at]);
+                    }
                 }
-                const float own_share =
-                    foot_cut_ ? foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r) : fade;
-                for (size_t at = from; at < from + 3; ++at) {
-                    out[at] = to_byte(own_share * row.own[at] + (1 - own_share) * row.far[at] +
-                                      (foot_cut_ ? (fade - own_share) * row.tone[at] : 0.0f));
-                }
+                for (size_t at = 0, bytes = length; at < bytes; ++at)
+                    out[at] = to_byte(value[at]);
+                continue;
             }
+            // Only faded: the side band's values as they are, the rest whole source values,
+            // the linear blend's own bytes.
+            const size_t corner = 3 * static_cast<size_t>(side_columns_);
+            for (size_t at = 0; at < corner; ++at)
+                out[at] = to_byte(fade * own[at] + (1 - fade) * far[at]);
+            for (size_t at = corner; at < length; ++at)
+                out[at] = to_byte(linear_fade(own[at], far[at], r + 1, p_.Y));
         }
     });
 }
 
 void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
     const size_t length = 3 * static_cast<size_t>(ow_);
-    std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(value.size());
+    std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(2 * value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
             std::memcpy(out, foot_.get() + static_cast<size_t>(r) * length, length);

@@ -42,15 +42,13 @@ class CutBlend {
 
   private:
     // The foot band's two layers along part of one of its rows, 3 channels per pixel: the band's
-    // own row and the top margin's, and by how much the first's tone exceeds the second's.
+    // own row and the top margin's, by how much the first's tone exceeds the second's, and, when
+    // asked for, the second's tone.
     struct FootRow {
-        explicit FootRow(int32_t columns);
-        std::vector<float> own, far, tone;
+        FootRow(int32_t columns, bool far_tones);
+        std::vector<float> own, far, tone, far_tone;
         std::vector<float> spare;  // two rows' worth
     };
-    int32_t pixel(int32_t t, int32_t c, int32_t k) const {
-        return source_[static_cast<ptrdiff_t>(t) * stride_ + 3 * c + k];
-    }
     void side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const;
     void corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const;
     void foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const;
@@ -65,9 +63,15 @@ class CutBlend {
     int32_t side_columns_, foot_rows_;  // the tile columns and rows the bands cover
     std::optional<BandCut> side_cut_, foot_cut_;
     // The tones of the side band (its own columns less the source's right margin), of the right
-    // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
-    LowPass side_tone_, far_, foot_tone_;
+    // margin alone, of the foot band beyond the corner (its own rows less the top margin), and of
+    // the top margin alone.
+    LowPass side_tone_, far_, foot_tone_, upper_;
     CutPaths paths_;
+    // How the contrasts of the detail of each band's two sides compare along it (detail_contrast):
+    // the far side's over the band's own, and the band's own over the far side's; the side
+    // band's at each source row, the foot band's at each tile column.
+    std::vector<float> side_contrast_[2], foot_contrast_[2];
+    bool foot_alike_ = true;           // no part of the foot band's detail is scaled
     std::unique_ptr<uint8_t[]> foot_;  // the tile's rows below foot_rows_, 3 * OW bytes each
 };
 

@@ -123,23 +123,27 @@ struct Grid {
     size_t cells() const { return at(rows.cells(), 0); }
 };
 
-// Adds the luminance of picture rows [from, to) into sums, per cell. weights holds each byte's
-// share of the luminance along a row, so that a cell's part of a row is one flat loop over bytes.
-__attribute__((target_clones("avx2", "default"))) void sum_cells(
-    const Grid& grid, const std::vector<uint32_t>& weights, const uint8_t* s, int32_t s_step,
-    int32_t from, int32_t to, uint64_t* sums) {
-    // Parts of a row summed in 32 bits: 255 * 150 * kChunk stays below 2^32.
-    constexpr int32_t kChunk = 1 << 16;
+// Adds the luminance of picture rows [from, to) into sums, per cell. weights holds each sample's
+// share of the luminance along a row (0 for alpha), so that a cell's part of a row is one flat
+// loop over C samples a pixel of type T.
+template <typename T, int C>
+[[gnu::always_inline]] inline void sum_cells_of(const Grid& grid,
+                                                const std::vector<uint32_t>& weights,
+                                                const uint8_t* s, ptrdiff_t s_step, int32_t from,
+                                                int32_t to, uint64_t* sums) {
+    // Parts of a row summed in 32 bits: 255 * 150 * kChunk stays below 2^32, and so does
+    // 65535 * 150 * kChunk for 16-bit samples.
+    constexpr int32_t kChunk = sizeof(T) == 1 ? 1 << 16 : 1 << 8;
     const auto& edges = grid.columns.edges;
     int32_t r = 0;
     for (int32_t y = from; y < to; ++y) {
         while (grid.rows.edges[static_cast<size_t>(r) + 1] <= y)
             ++r;
-        const uint8_t* p = s + static_cast<ptrdiff_t>(y) * s_step;
+        const T* p = reinterpret_cast<const T*>(s + static_cast<ptrdiff_t>(y) * s_step);
         for (int32_t c = 0; c < grid.columns.cells(); ++c) {
             uint64_t sum = 0;
-            const int32_t end = 3 * edges[static_cast<size_t>(c) + 1];
-            for (int32_t i = 3 * edges[static_cast<size_t>(c)]; i < end;) {
+            const int32_t end = C * edges[static_cast<size_t>(c) + 1];
+            for (int32_t i = C * edges[static_cast<size_t>(c)]; i < end;) {
                 const int32_t stop = std::min(end, i + kChunk);
                 uint32_t part = 0;
                 for (; i < stop; ++i)
@@ -149,6 +153,12 @@ __attribute__((target_clones("avx2", "default"))) void sum_cells(
             sums[grid.at(r, c)] += sum;
         }
     }
+}
+
+__attribute__((target_clones("avx2", "default"))) void sum_cells(
+    const Grid& grid, const std::vector<uint32_t>& weights, const uint8_t* s, ptrdiff_t s_step,
+    int32_t from, int32_t to, uint64_t* sums) {
+    sum_cells_of<uint8_t, 3>(grid, weights, s, s_step, from, to, sums);
 }
 
 std::vector<double> cell_means(const Grid& grid, const std::vector<uint64_t>& sums) {
@@ -319,12 +329,18 @@ constexpr float kOne = 65536.0f;
 constexpr float kMostGain = 16777215.0f;  // 2^24 - 1, just below 256 in 16.16
 
 // Multiplies picture rows [from, to) by their gains, interpolated between the cells' centres:
-// row takes the gains of one row at the centres; between two centres along it, each byte's gain
-// is a + (b - a) * upper, upper being its pixel's weight (upper3 holds it per byte).
-__attribute__((target_clones("avx2", "default"))) void apply_gains(
-    const Grid& grid, const std::vector<float>& gains, const std::vector<float>& upper3,
-    const uint8_t* s, int32_t s_step, uint8_t* d, int32_t d_step, int32_t from, int32_t to,
-    std::vector<float>& row) {
+// row takes the gains of one row at the centres; between two centres along it, each sample's gain
+// is a + (b - a) * upper, upper being its pixel's weight (upper holds it per sample). Of C
+// samples a pixel, the colour ones (Colours) are evened and any other (alpha) is copied.
+template <typename T, int C, int Colours>
+[[gnu::always_inline]] inline void apply_gains_of(const Grid& grid, const std::vector<float>& gains,
+                                                  const std::vector<float>& upper3,
+                                                  const uint8_t* s, ptrdiff_t s_step, uint8_t* d,
+                                                  ptrdiff_t d_step, int32_t from, int32_t to,
+                                                  std::vector<float>& row) {
+    // A 16-bit sample times a gain needs 64 bits.
+    using Product = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
+    constexpr Product kMost = sizeof(T) == 1 ? 255 : 65535;
     const GridAxis& columns = grid.columns;
     const int32_t nc = columns.cells();
     for (int32_t y = from; y < to; ++y) {
@@ -335,25 +351,39 @@ __attribute__((target_clones("avx2", "default"))) void apply_gains(
         for (int32_t c = 0; c < nc; ++c)
             row[static_cast<size_t>(c)] = lower[c] + t * (upper[c] - lower[c]);
         // Distinct buffers: told so, the compiler runs the loop below on whole vectors.
-        const uint8_t* __restrict in = s + static_cast<ptrdiff_t>(y) * s_step;
-        uint8_t* __restrict out = d + static_cast<ptrdiff_t>(y) * d_step;
+        const T* __restrict in = reinterpret_cast<const T*>(s + static_cast<ptrdiff_t>(y) * s_step);
+        T* __restrict out = reinterpret_cast<T*>(d + static_cast<ptrdiff_t>(y) * d_step);
         const float* __restrict weight = upper3.data();
         for (int32_t c = 0; c < nc; ++c) {
             const float a = row[static_cast<size_t>(c)] * kOne + 0.5f;
             const float b = row[static_cast<size_t>(columns.next(c))] * kOne + 0.5f;
-            const int32_t end = 3 * columns.span[static_cast<size_t>(c) + 1];
-            for (int32_t i = 3 * columns.span[static_cast<size_t>(c)]; i < end; ++i) {
+            const int32_t end = C * columns.span[static_cast<size_t>(c) + 1];
+            for (int32_t i = C * columns.span[static_cast<size_t>(c)]; i < end; ++i) {
+                if (C != Colours && i % C >= Colours) {
+                    out[i] = in[i];
+                    continue;
+                }
                 const float gain = std::min(a + weight[i] * (b - a), kMostGain);
                 const auto fixed = static_cast<uint32_t>(static_cast<int32_t>(gain));
-                const uint32_t v = (in[i] * fixed + (1u << 15)) >> 16;
-                out[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
+                const Product v = (Product{in[i]} * fixed + (1u << 15)) >> 16;
+                out[i] = static_cast<T>(v > kMost ? kMost : v);
             }
         }
     }
 }
 
-void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Size size,
-               int32_t radius) {
+__attribute__((target_clones("avx2", "default"))) void apply_gains(
+    const Grid& grid, const std::vector<float>& gains, const std::vector<float>& upper3,
+    const uint8_t* s, ptrdiff_t s_step, uint8_t* d, ptrdiff_t d_step, int32_t from, int32_t to,
+    std::vector<float>& row) {
+    apply_gains_of<uint8_t, 3, 3>(grid, gains, upper3, s, s_step, d, d_step, from, to, row);
+}
+
+// Evens rows of C samples a pixel of type T, of which the first Colours carry the luminance
+// weights given (their order in the pixel); sum and apply are the passes over the pixels.
+template <typename T, int C, int Colours, typename Sum, typename Apply>
+void even_rows_of(uint8_t* d, ptrdiff_t d_step, const uint8_t* s, ptrdiff_t s_step, Size size,
+                  int32_t radius, const uint32_t (&luminance)[Colours], Sum sum, Apply apply) {
     const auto pixels = static_cast<double>(size.width) * size.height;
     const int32_t cell =
         std::max({1, radius / 4, static_cast<int32_t>(std::ceil(std::sqrt(pixels / kMostCells)))});
@@ -369,8 +399,9 @@ void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Siz
         for (auto& gains : row)
             gains.resize(static_cast<size_t>(grid.columns.cells()));
         for (int32_t x = 0; x < size.width; ++x) {
-            weights.insert(weights.end(), {kBlue, kGreen, kRed});
-            upper3.insert(upper3.end(), 3, grid.columns.upper[static_cast<size_t>(x)]);
+            weights.insert(weights.end(), luminance, luminance + Colours);
+            weights.insert(weights.end(), C - Colours, 0);
+            upper3.insert(upper3.end(), C, grid.columns.upper[static_cast<size_t>(x)]);
         }
     } catch (const std::bad_alloc&) {
         throw_system_code(ENOMEM);
@@ -378,18 +409,45 @@ void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Siz
     // Each band sums whole rows of cells, so no two bands add into one cell.
     const auto& edges = grid.rows.edges;
     in_bands(grid.rows.cells(), count, [&](int32_t, int32_t from, int32_t to) {
-        sum_cells(grid, weights, s, s_step, edges[static_cast<size_t>(from)],
-                  edges[static_cast<size_t>(to)], sums.data());
+        sum(grid, weights, s, s_step, edges[static_cast<size_t>(from)],
+            edges[static_cast<size_t>(to)], sums.data());
     });
+    // The light is told in levels of 8-bit samples, whatever the depth.
+    if constexpr (sizeof(T) == 2) {
+        for (uint64_t& cell_sum : sums)
+            cell_sum = (cell_sum + 128) / 257;
+    }
     // The cells' box and the linear interpolation between their centres widen the blur by
     // cell^2 / 12 and cell^2 / 6 in variance; the grid's own Gaussian makes up the rest.
     const double sigma =
         std::sqrt(std::max(0.0, static_cast<double>(radius) * radius - 0.25 * cell * cell)) / cell;
     const std::vector<float> gains = cell_gains(grid, sums, cell_light(grid, sums, sigma));
     in_bands(size.height, count, [&](int32_t b, int32_t from, int32_t to) {
-        apply_gains(grid, gains, upper3, s, s_step, d, d_step, from, to,
-                    row[static_cast<size_t>(b)]);
+        apply(grid, gains, upper3, s, s_step, d, d_step, from, to, row[static_cast<size_t>(b)]);
     });
+}
+
+void even_rows(uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step, Size size,
+               int32_t radius) {
+    static constexpr uint32_t kBgr[3] = {kBlue, kGreen, kRed};
+    even_rows_of<uint8_t, 3, 3>(d, d_step, s, s_step, size, radius, kBgr, sum_cells, apply_gains);
+}
+
+// A deep picture's colour, its samples red, green, blue, then alpha where it has it.
+template <typename T, int C>
+void even_deep(DeepPicture& to, const DeepPicture& from, int32_t radius) {
+    static constexpr uint32_t kRgb[3] = {kRed, kGreen, kBlue};
+    const auto step = static_cast<ptrdiff_t>(from.row_bytes());
+    even_rows_of<T, C, 3>(
+        to.row(0), step, from.row(0), step, from.size(), radius, kRgb,
+        [](const Grid& grid, const std::vector<uint32_t>& weights, const uint8_t* s,
+           ptrdiff_t s_step, int32_t first, int32_t end,
+           uint64_t* sums) { sum_cells_of<T, C>(grid, weights, s, s_step, first, end, sums); },
+        [](const Grid& grid, const std::vector<float>& gains, const std::vector<float>& upper3,
+           const uint8_t* s, ptrdiff_t s_step, uint8_t* d, ptrdiff_t d_step, int32_t first,
+           int32_t end, std::vector<float>& row) {
+            apply_gains_of<T, C, 3>(grid, gains, upper3, s, s_step, d, d_step, first, end, row);
+        });
 }
 
 }  // namespace
@@ -408,6 +466,20 @@ void even_light(Surface& to, Surface& from, int32_t radius) {
                        [&](uint8_t* d, int32_t d_step, const uint8_t* s, int32_t s_step) {
                            even_rows(d, d_step, s, s_step, size, radius);
                        });
+}
+
+DeepPicture even_light(const DeepPicture& from, int32_t radius) {
+    const DeepFormat format = from.format();
+    DeepPicture to(format, from.size());
+    if (radius <= 0) radius = default_light_radius(from.size().width, from.size().height);
+    with_sample_type(format, [&]<typename T>(const T*) {
+        if (format.channels == 4) {
+            even_deep<T, 4>(to, from, radius);
+        } else {
+            even_deep<T, 3>(to, from, radius);
+        }
+    });
+    return to;
 }
 
 }  // namespace tilomat

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "raster/deep_picture.h"
 #include "raster/surface.h"
 
 namespace tilomat {
@@ -18,5 +19,9 @@ int32_t default_light_radius(int32_t width, int32_t height);
 // stay, then rounded and clamped. Runs in bands on the cores, with the same bytes for any number
 // of bands.
 void even_light(Surface& to, Surface& from, int32_t radius);
+
+// The same for a colour picture kept at its own depth (3 or 4 channels): its colour is evened
+// alike, 16-bit samples in 16.16 fixed point as well, and its alpha is left as it is.
+DeepPicture even_light(const DeepPicture& from, int32_t radius);
 
 }  // namespace tilomat

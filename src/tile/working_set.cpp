@@ -65,6 +65,24 @@ int64_t writing_bytes(const TileParameters& p, bool png_output) {
                                                          static_cast<int32_t>(height)));
 }
 
+// A tile made at the source's own depth: the decoded picture, an evened and a resampled copy,
+// the tile and its PNG file, each at the source's bytes a pixel. libpng decodes into the picture's
+// rows; FFmpeg's decoders hold their frame and converted rows as for a 24-bit picture.
+int64_t deep_working_set(const PictureHead& head, const TileParameters& p) {
+    const int64_t bytes = head.own_pixel_bytes;
+    const int64_t source = bytes * head.size.width * head.size.height;
+    const int64_t copy = head.size != Size{p.W, p.H} ? bytes * p.W * p.H : 0;
+    const int64_t evened = p.equalize ? source : 0;
+    const int64_t width = p.W - p.X, height = p.H - p.Y;
+    const int64_t tile = bytes * width * height;
+    const int64_t filtered = (bytes * width + 1) * height;
+    constexpr int64_t kPartHeld = int64_t{9} << 20;
+    const int64_t writing =
+        std::min(2 * filtered,
+                 kPartHeld * band_count(static_cast<int32_t>(width), static_cast<int32_t>(height)));
+    return kEveryTile + head.stored_bytes + source + evened + copy + tile + writing;
+}
+
 }  // namespace
 
 std::optional<PictureHead> read_source_head(const std::string& name, bool literal) {
@@ -82,7 +100,9 @@ std::optional<PictureHead> read_source_head(const std::string& name, bool litera
     }
 }
 
-int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool png_output) {
+int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool png_output,
+                         bool keeps_depth) {
+    if (png_output && keeps_depth && head.own_pixel_bytes > 0) return deep_working_set(head, p);
     const Size size = head.size;
     const int64_t source = picture_bytes(size.width, size.height);
     // A decoder with frames of its own reads a copy of the stored bytes.

@@ -18,6 +18,9 @@ std::optional<PictureHead> read_source_head(const std::string& name, bool litera
 // The most memory that making the tile of a source with this head holds at once, in bytes: the
 // stored and the decoded source, and beside them first the decoding, then the scaled and evened
 // copies, the blend's own arrays and what the writing holds (a PNG file is made whole in memory).
-int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool png_output);
+// With keeps_depth, a source whose head tells its own pixel bytes is tiled at that depth (a
+// linear PNG tile): its picture, resampled copy and tile take those bytes a pixel.
+int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool png_output,
+                         bool keeps_depth = false);
 
 }  // namespace tilomat

@@ -19,6 +19,7 @@
 #include "foundation/error_collector.h"
 #include "support/bmp_bytes.h"
 #include "support/gif_bytes.h"
+#include "support/deep_pictures.h"
 #include "support/picture_files.h"
 #include "tile/tile_blend.h"
 #include "window/message_loop.h"
@@ -49,7 +50,8 @@ class MainDialog : public AppTest {
         write_file(copy, read_file(source_path));
         const std::string expected = dir.file("cli.bmp");
         const std::string command = std::string(TILOMAT_CLI) + " " + options + " " +
-                                    shell_quoted(copy) + " " + shell_quoted(expected) + " >/dev/null";
+                                    shell_quoted(copy) + " " + shell_quoted(expected) +
+                                    " >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return read_file(expected);
     }
@@ -149,6 +151,35 @@ TEST_F(MainDialog, SavesThroughTheFileDialogWhatTheCommandLineToolMakes) {
 
     EXPECT_EQ(read_file(saved), cli_tile("--width 90 --height 70 --overlap-x 25 --overlap-y 12"));
     EXPECT_EQ(std::string(app->save_path), saved);
+}
+
+// A 16-bit source with alpha says so, and a PNG tile saved from it keeps both, as tilomat-cli's
+// does; a BMP tile stays 24-bit.
+TEST_F(MainDialog, APngTileOfADeepSourceKeepsItsDepthAndAlpha) {
+    SettingsRecord record = with_source();
+    source_path = dir.file("leaves.png");
+    write_file(source_path,
+               png_file_of(deep_picture({4, 16}, {50, 40}, [](int32_t x, int32_t y, int32_t c) {
+                   return static_cast<uint32_t>(x * 1301 + y * 709 + c * 12345) % 65536;
+               })));
+    record.source_name = source_path;
+    record.overlap_x = 12;
+    start_app(record);
+    EXPECT_EQ(item(kSourceStatus), "Ширина:  50,  высота:  40,  16 бит,  альфа");
+    const std::string saved = dir.file("tile.png");
+    choose_in_file_dialog(saved);
+    click(kSaveButton);
+
+    const std::string expected = dir.file("cli.png");
+    const std::string command = std::string(TILOMAT_CLI) + " --overlap-x 12 " +
+                                shell_quoted(source_path) + " " + shell_quoted(expected) +
+                                " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(saved), read_file(expected));
+    EXPECT_EQ(read_file(saved).substr(24, 2), std::string("\x10\x06", 2));  // 16-bit RGBA
+
+    set_edit(kSourceNameEdit, QString::fromStdString(with_source().source_name));
+    EXPECT_EQ(item(kSourceStatus), "Ширина:  64,  высота:  48");
 }
 
 TEST_F(MainDialog, AnUnreadableSourceAtStartShowsOnlyInTheStatusLine) {

@@ -9,6 +9,7 @@
 
 #include "app/main_dialog_template.h"
 #include "app_test_support.h"
+#include "support/deep_pictures.h"
 #include "window/system_menu.h"
 
 namespace tilomat::testing {
@@ -483,6 +484,38 @@ TEST_F(PreviewWindow, TheViewIsKeptWhileTheProgramRunsButNotStored) {
     EXPECT_EQ(app->preview_view.level, 0);
     EXPECT_FALSE(app->preview_view.marks);
     EXPECT_EQ(settings_bytes().size(), 628u);
+}
+
+// A tile with alpha is shown over a checkerboard of 8-pixel squares laid from its corner: its
+// transparent left half (beyond the 3 columns the overlap blends) shows the squares, its opaque
+// right half its colour; a BMP saved of it is the tile laid over white, as before.
+TEST_F(PreviewWindow, ATileWithAlphaShowsOverACheckerboard) {
+    SettingsRecord record = with_source();
+    source_path = dir.file("decal.png");
+    write_file(source_path,
+               png_file_of(deep_picture({4, 8}, {64, 48}, [](int32_t x, int32_t, int32_t c) {
+                   if (c == 3) return x < 32 ? 0u : 255u;
+                   return c == 2 ? 200u : 40u;  // blue
+               })));
+    record.source_name = source_path;
+    record.show_preview = 1;
+    record.preview_width = 250;
+    record.preview_height = 170;
+    record.overlap_x = 4;
+    start_app(record);
+    ASSERT_NE(app->preview_window.widget(), nullptr);
+    ASSERT_TRUE(app->shown_tile_valid);
+    const QImage shown = grab_preview();
+    for (const auto& [at, expected] : {std::pair{Point{5, 2}, QColor(255, 255, 255)},
+                                       {Point{10, 2}, QColor(0xCC, 0xCC, 0xCC)},
+                                       {Point{10, 10}, QColor(255, 255, 255)},
+                                       {Point{5, 10}, QColor(0xCC, 0xCC, 0xCC)},
+                                       {Point{40, 20}, QColor(40, 40, 200)},
+                                       {Point{60 + 5, 2}, QColor(255, 255, 255)}}) {
+        EXPECT_EQ(shown.pixelColor(at.x, at.y), expected) << at.x << "," << at.y;
+    }
+    // The tile itself, which a BMP file holds, lays the transparent part over white.
+    EXPECT_EQ(tile_pixel(10, 2), QColor(255, 255, 255));
 }
 
 }  // namespace

@@ -4,44 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "foundation/deflate_library.h"
-#include "foundation/zlib_library.h"
 #include "images/still_image.h"
+#include "support/deep_pictures.h"
 #include "support/test_support.h"
 
 namespace tilomat {
 namespace {
 
+using testing::be32;
 using testing::error;
 using testing::pixels_of;
+using testing::png_chunk;
 using testing::thrown_by;
-
-std::string be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-            static_cast<char>(v)};
-}
-
-std::string chunk(const char* type, const std::string& data) {
-    const std::string body = type + data;
-    return be32(static_cast<uint32_t>(data.size())) + body +
-           be32(ld::libdeflate_crc32(0, body.data(), body.size()));
-}
-
-std::string zlib_of(std::string raw) {
-    z_stream z{};
-    EXPECT_EQ(zl::deflateInit2_(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY, ZLIB_VERSION,
-                                static_cast<int>(sizeof z)),
-              Z_OK);
-    std::string packed(zl::deflateBound(&z, raw.size()), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(raw.data());
-    z.avail_in = static_cast<uInt>(raw.size());
-    z.next_out = reinterpret_cast<Bytef*>(packed.data());
-    z.avail_out = static_cast<uInt>(packed.size());
-    EXPECT_EQ(zl::deflate(&z, Z_FINISH), Z_STREAM_END);
-    packed.resize(packed.size() - z.avail_out);
-    zl::deflateEnd(&z);
-    return packed;
-}
+using testing::zlib_of;
 
 // Pixels as 0xAARRGGBB, top row first.
 struct Picture {
@@ -81,9 +56,9 @@ std::string png_file(const Picture& p, int channels, bool interlaced) {
     const char rest[] = {8, static_cast<char>(channels == 4 ? 6 : 2), 0, 0,
                          static_cast<char>(interlaced ? 1 : 0)};
     return std::string("\x89PNG\r\n\x1A\n", 8) +
-           chunk("IHDR", be32(static_cast<uint32_t>(p.width)) +
-                             be32(static_cast<uint32_t>(p.height())) + std::string(rest, 5)) +
-           chunk("IDAT", zlib_of(raw)) + chunk("IEND", "");
+           png_chunk("IHDR", be32(static_cast<uint32_t>(p.width)) +
+                                 be32(static_cast<uint32_t>(p.height())) + std::string(rest, 5)) +
+           png_chunk("IDAT", zlib_of(raw)) + png_chunk("IEND", "");
 }
 
 std::vector<uint32_t> decoded_pixels(const std::string& file) {
@@ -150,20 +125,23 @@ TEST(PngDecoder, RefusesDamagedCompressedStreams) {
     bad_check.back() = static_cast<char>(bad_check.back() ^ 1);      // the Adler-32 sum
     bad_header[0] = static_cast<char>(bad_header[0] ^ 0x20);         // the method and window
     short_stream = short_stream.substr(0, short_stream.size() - 8);  // rows missing
-    const std::string head = std::string("\x89PNG\r\n\x1A\n", 8) +
-                             chunk("IHDR", be32(11) + be32(9) + std::string("\x08\x02\0\0\0", 5));
-    EXPECT_EQ(decoded_pixels(head + chunk("IDAT", good) + chunk("IEND", "")), opaque(p.pixels));
+    const std::string head =
+        std::string("\x89PNG\r\n\x1A\n", 8) +
+        png_chunk("IHDR", be32(11) + be32(9) + std::string("\x08\x02\0\0\0", 5));
+    EXPECT_EQ(decoded_pixels(head + png_chunk("IDAT", good) + png_chunk("IEND", "")),
+              opaque(p.pixels));
     for (const std::string& stream : {bad_check, bad_header, short_stream}) {
-        EXPECT_EQ(
-            thrown_by([&] { decoded_pixels(head + chunk("IDAT", stream) + chunk("IEND", "")); }),
-            error("Неверный формат", "IMG"));
+        EXPECT_EQ(thrown_by([&] {
+                      decoded_pixels(head + png_chunk("IDAT", stream) + png_chunk("IEND", ""));
+                  }),
+                  error("Неверный формат", "IMG"));
     }
 }
 
 // One wrong bit in an ancillary chunk's checksum also makes the file damaged.
 TEST(PngDecoder, RefusesDamagedAncillaryChunks) {
     const std::string png = png_file(test_picture(), 3, false);
-    std::string text = chunk("tEXt", std::string("Comment\0made by a test", 22));
+    std::string text = png_chunk("tEXt", std::string("Comment\0made by a test", 22));
     EXPECT_EQ(decoded_pixels(png.substr(0, 33) + text + png.substr(33)),
               opaque(test_picture().pixels));
     text.back() = static_cast<char>(text.back() ^ 1);

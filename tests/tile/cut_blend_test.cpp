@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "raster/row_bands.h"
 #include "tile/band_cut.h"
+#include "tile/band_split.h"
 #include "tile/cut_blend.h"
 #include "tile/tile_blend.h"
 
@@ -269,6 +273,56 @@ TEST(CutBlend, TheSideBandShowsOnePatternOrTheOtherNotBoth) {
     EXPECT_LT(share_of_either(tile_of(src, p)), 0.1);
 }
 
+// Light scales the detail: under a light twice as strong on the right as on the left, the right
+// margin's detail, brought to the tile's left edge, must not keep its contrast on one side of the
+// cut and the left margin's on the other, but take the contrast of the light faded across the
+// band, or the brighter margin's edges stand out where the band meets the rest.
+TEST(CutBlend, AMarginBroughtIntoOtherLightTakesThatLightsContrast) {
+    const TileParameters p = cut({400, 300, 80, 1});
+    const int32_t ow = p.W - p.X, ss = row_stride(p.W), ts = row_stride(ow);
+    std::mt19937 random(8);
+    std::vector<int8_t> noise(static_cast<size_t>(p.W * p.H));
+    for (auto& n : noise)
+        n = static_cast<int8_t>(static_cast<int32_t>(random() % 101) - 50);
+    const auto src = make_source(p.W, p.H, [&](int32_t t, int32_t c, int32_t) {
+        const double light = 0.5 + 0.5 * c / (p.W - 1);
+        return static_cast<uint8_t>(light * (120 + noise[static_cast<size_t>(t * p.W + c)]));
+    });
+    const auto tile = tile_of(src, p);
+    // The standard deviation of the first channel down a column of rows bytes ss apart.
+    const auto deviation = [&](const std::vector<uint8_t>& bytes, int32_t stride, int32_t c) {
+        double sum = 0, squares = 0;
+        for (int32_t r = 0; r < p.H - p.Y; ++r) {
+            const double v = bytes[static_cast<size_t>(r * stride + 3 * c)];
+            sum += v, squares += v * v;
+        }
+        const double n = p.H - p.Y;
+        return std::sqrt(squares / n - (sum / n) * (sum / n));
+    };
+    for (int32_t c = 0; c < p.X - 1; ++c) {
+        const double fade = (c + 1.0) / p.X;
+        const double far = deviation(src, ss, c + ow), own = deviation(src, ss, c);
+        const double faded = far + fade * (own - far);
+        EXPECT_NEAR(deviation(tile, ts, c) / faded, 1.0, 0.2) << "column " << c;
+    }
+}
+
+// The contrast along a band is made in bands of its lines, each with the windows about its first
+// line to make: any number of them gives the same values, along rows and along columns.
+TEST(DetailContrast, TheSameOnAnyNumberOfThreads) {
+    const int32_t w = 700, h = 700;
+    const auto src = texture(w, h, 9);
+    for (const bool down : {false, true}) {
+        // Large enough to be made in several bands.
+        const Rect part = down ? Rect{10, 5, 680, 120} : Rect{500, 3, 190, 690};
+        const auto one = detail_contrast(src.data(), row_stride(w), part, down, 1);
+        ASSERT_EQ(one.size(), 3 * static_cast<size_t>(down ? part.width : part.height));
+        for (int32_t threads = 2; threads <= 8; ++threads)
+            EXPECT_EQ(detail_contrast(src.data(), row_stride(w), part, down, threads), one)
+                << down << " " << threads;
+    }
+}
+
 std::vector<uint8_t> rows_of(const CutBlend& blend, const TileParameters& p) {
     const int32_t ts = row_stride(p.W - p.X);
     std::vector<uint8_t> tile(static_cast<size_t>(ts) * static_cast<size_t>(p.H - p.Y));
@@ -354,6 +408,68 @@ TEST(CheapestPath, FollowsALineThatCrossesTwoPositionsAStep) {
     for (int32_t s = 0; s < 5; ++s)
         EXPECT_EQ(path[static_cast<size_t>(s)], 2 * s) << s;
     EXPECT_GE(path[5], 9);
+}
+
+// Whole-number errors, so that every total is exact: the path found costs what the least costly
+// path does, by a plain search over every position of every step, whatever the band's width
+// (the moves are packed three to a byte) and across the strips the errors are asked for in.
+TEST(CheapestPath, CostsTheLeastAnyPathCosts) {
+    struct Shape {
+        int32_t positions, steps;
+        std::optional<int32_t> pinned;  // counted from the first position
+    };
+    std::mt19937 random(5);
+    for (const Shape& shape :
+         {Shape{1, 7, {}}, Shape{2, 9, {}}, Shape{3, 40, 1}, Shape{4, 40, {}}, Shape{5, 33, 4},
+          Shape{30, 300, {}}, Shape{31, 300, 17}, Shape{5000, 600, {}}}) {
+        const int32_t n = shape.positions, steps = shape.steps;
+        const BandCut c{3, 3 + n - 1, 1};
+        const std::optional<int32_t> pinned =
+            shape.pinned ? std::optional(c.low + *shape.pinned) : std::nullopt;
+        std::vector<float> errors(static_cast<size_t>(n) * static_cast<size_t>(steps));
+        for (auto& e : errors)
+            e = static_cast<float>(random() % 10);
+        const auto error = [&](int32_t s, int32_t i) {
+            return static_cast<int64_t>(errors[static_cast<size_t>(s) * n + i]);
+        };
+        // The least total to each position, a move of two paying for the position it passes.
+        constexpr int64_t kNever = std::numeric_limits<int64_t>::max() / 4;
+        std::vector<int64_t> total(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            total[static_cast<size_t>(i)] = !pinned || i == *pinned - c.low ? error(0, i) : kNever;
+        for (int32_t s = 1; s < steps; ++s) {
+            std::vector<int64_t> next(total.size(), kNever);
+            for (int32_t i = 0; i < n; ++i) {
+                for (int32_t from = std::max(i - 2, 0); from <= std::min(i + 2, n - 1); ++from) {
+                    const int64_t passed = std::abs(i - from) == 2 ? error(s, (i + from) / 2) : 0;
+                    next[static_cast<size_t>(i)] =
+                        std::min(next[static_cast<size_t>(i)],
+                                 total[static_cast<size_t>(from)] + passed + error(s, i));
+                }
+            }
+            total = next;
+        }
+        const int64_t least = pinned ? total[static_cast<size_t>(*pinned - c.low)]
+                                     : *std::min_element(total.begin(), total.end());
+
+        const auto path = cheapest_path(errors, steps, c, pinned);
+        ASSERT_EQ(path.size(), static_cast<size_t>(steps));
+        int64_t cost = 0;
+        for (int32_t s = 0; s < steps; ++s) {
+            const int32_t at = path[static_cast<size_t>(s)] - c.low;
+            ASSERT_TRUE(at >= 0 && at < n) << n << " step " << s;
+            cost += error(s, at);
+            if (s == 0) continue;
+            const int32_t before = path[static_cast<size_t>(s) - 1] - c.low;
+            ASSERT_LE(std::abs(at - before), 2) << n << " step " << s;
+            if (std::abs(at - before) == 2) cost += error(s, (at + before) / 2);
+        }
+        EXPECT_EQ(cost, least) << n << " positions, " << steps << " steps";
+        if (pinned) {
+            EXPECT_EQ(path.front(), *pinned) << n;
+            EXPECT_EQ(path.back(), *pinned) << n;
+        }
+    }
 }
 
 }  // namespace

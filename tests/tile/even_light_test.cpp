@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
 #include "raster/memory_surface.h"
 #include "raster/row_bands.h"
+#include "support/deep_pictures.h"
 #include "support/test_support.h"
 
 namespace tilomat {
@@ -208,6 +210,46 @@ TEST(EvenLight, PicturesThatAreNot24BitAreRefused) {
     const auto refused = testing::error("COPY: неподдерживаемый тип изображения", "SURF");
     EXPECT_EQ(testing::thrown_by([&] { even_light(out, words, 0); }), refused);
     EXPECT_EQ(testing::thrown_by([&] { even_light(words, out, 0); }), refused);
+}
+
+// The 24-bit picture's colour at its own depth: three channels of 8 bits, or of 16 (each 257
+// times the byte) with an alpha channel of a pattern of its own.
+DeepPicture deep_of(MemorySurface& s, DeepFormat format) {
+    const Size size = s.get_size();
+    const uint8_t* p = s.lock();
+    const int32_t row = stride(Rgb24, size.width);
+    // Stored rows are bottom-up; the deep picture's rows top-down.
+    DeepPicture deep = testing::deep_picture(format, size, [&](int32_t x, int32_t y, int32_t c) {
+        if (c == 3) return static_cast<uint32_t>(x * 977 + y * 131) % 65536;
+        const uint32_t byte = p[(size.height - 1 - y) * row + 3 * x + 2 - c];
+        return format.bits == 16 ? 257 * byte : byte;
+    });
+    s.unlock();
+    return deep;
+}
+
+// One evening serves both: 8-bit colour kept at its depth is evened to the 24-bit bytes, 16-bit
+// colour to the same within a unit of 8 bits, and alpha is left as it was.
+TEST(EvenLight, APictureKeptAtItsOwnDepthIsEvenedAlikeAndItsAlphaLeft) {
+    MemorySurface lit, evened;
+    paint(lit, 150, 100, corner_light(0.3));
+    even_into(evened, lit, 20);
+    const DeepPicture expected = deep_of(evened, {3, 8});
+    const DeepPicture eight = even_light(deep_of(lit, {3, 8}), 20);
+    for (int32_t y = 0; y < 100; ++y)
+        ASSERT_EQ(std::memcmp(eight.row(y), expected.row(y), expected.row_bytes()), 0) << y;
+    const DeepPicture source = deep_of(lit, {4, 16});
+    const DeepPicture sixteen = even_light(source, 20);
+    for (int32_t y = 0; y < 100; ++y) {
+        for (int32_t x = 0; x < 150; ++x) {
+            ASSERT_EQ(testing::sample_at(sixteen, x, y, 3), testing::sample_at(source, x, y, 3));
+            for (int32_t c = 0; c < 3; ++c) {
+                const auto made = static_cast<int32_t>(testing::sample_at(sixteen, x, y, c));
+                const auto byte = static_cast<int32_t>(testing::sample_at(expected, x, y, c));
+                ASSERT_LE(std::abs(made - 257 * byte), 257) << x << "," << y << " " << c;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ extern "C" {
 #include "images/image.h"
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
+#include "support/deep_pictures.h"
 #include "support/picture_files.h"
 #include "support/test_support.h"
 #include "tile/source_picture.h"
@@ -156,6 +157,39 @@ TEST(TileWorkingSet, GrowsWithTheSourceAndNeverFallsBelowItsBuffers) {
                   bytes)
             << width;
     }
+}
+
+// A PNG header tells the bytes a pixel of a picture that a tile may keep at its own depth, and a
+// source tiled so holds those bytes a pixel in its picture, its resampled copy and its tile.
+TEST(TileWorkingSet, ASourceKeptAtItsOwnDepthCountsItsBytesAPixel) {
+    TempDir dir;
+    struct Case {
+        DeepFormat format;
+        int32_t own;
+    };
+    for (const Case c : {Case{{3, 16}, 6}, {{1, 16}, 2}, {{4, 8}, 4}, {{2, 16}, 4}, {{3, 8}, 0}}) {
+        testing::write_file(dir.file("in.png"),
+                            testing::png_file_of(testing::deep_picture(
+                                c.format, {40, 30}, [](int32_t, int32_t, int32_t) { return 7u; })));
+        const auto head = read_source_head(dir.file("in.png"));
+        ASSERT_TRUE(head.has_value());
+        EXPECT_EQ(head->own_pixel_bytes, c.own) << c.format.channels << "x" << c.format.bits;
+    }
+    const PictureHead deep{{400, 300}, 0, 0, false, 6};
+    const TileParameters own{400, 300, 20, 20}, scaled{800, 600, 20, 20};
+    for (const TileParameters& p : {own, scaled}) {
+        const int64_t kept = tile_working_set(deep, p, true, true);
+        const int64_t copy = p.W == 400 ? 0 : 6 * int64_t{p.W} * p.H;
+        const int64_t tile = 6 * int64_t{p.W - p.X} * (p.H - p.Y);
+        EXPECT_GE(kept, 6 * 400 * 300 + copy + 2 * tile) << p.W;
+        // About twice the 24-bit tile's: every picture held is twice as deep (24-bit rows are
+        // padded, these are not).
+        EXPECT_GE(10 * (kept - (4 << 20)), 19 * (tile_working_set(deep, p, true) - (4 << 20)))
+            << p.W;
+    }
+    // Not kept at its depth: a BMP tile, or a head that tells no depth of its own.
+    EXPECT_EQ(tile_working_set(deep, own, false, true), tile_working_set(deep, own, false));
+    EXPECT_EQ(tile_working_set(kPhoto, own, true, true), tile_working_set(kPhoto, own, true));
 }
 
 }  // namespace
