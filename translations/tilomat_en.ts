@@ -473,6 +473,10 @@ Texture cut</translation>
         <translation>give at least one SOURCE</translation>
     </message>
     <message>
+        <source>--depth 16 задаётся без %s: такая плитка 24-битная</source>
+        <translation>--depth 16 cannot go with %s: such a tile is 24-bit</translation>
+    </message>
+    <message>
         <source>%s задаётся вместе с --output-dir</source>
         <translation>%s goes with --output-dir</translation>
     </message>

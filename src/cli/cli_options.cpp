@@ -255,6 +255,15 @@ CliParse parse_cli(int argc, const char* const* argv) {
     if (o.format && *o.format != "bmp" && *o.format != "png") {
         return {std::nullopt, Text::tr("--format: bmp или png")};
     }
+    // The cut and a material's maps are made from 24-bit rows: their tiles cannot be deeper.
+    if (o.depth == 16 && (o.blend == BlendMode::Cut || !o.also.empty())) {
+        const char* name = o.blend == BlendMode::Cut                ? "--blend cut"
+                           : o.also.front().kind == MapKind::Normal ? "--also-normal"
+                                                                    : "--also";
+        return {
+            std::nullopt,
+            filled_text(Text::ru("--depth 16 задаётся без %s: такая плитка 24-битная"), {name})};
+    }
     if (o.output_dir) {
         if (!o.also.empty()) {
             const char* name = o.also.front().kind == MapKind::Normal ? "--also-normal" : "--also";
