@@ -176,7 +176,8 @@ std::vector<float> detail_contrast(const uint8_t* pixels, int32_t stride, const 
     constexpr int32_t kEvery = 4;   // every fourth row and (along rows) column is enough for it
     const int32_t w = part.width, h = part.height, lines = down ? w : h;
     if (w <= 0 || h <= 0) return {};
-    // Per line and channel, the sum of the squares of each pixel less its window's mean. Each
+    // Per line and channel, the sum of the squares of each pixel less its window's mean, the mean
+    // of the window's even rows (the odd ones add little to it, and would take as long again). Each
     // line is summed by one band, in one order, so that the sums do not depend on the bands:
     // bands of rows for lines of rows, of columns for lines of columns. The windows' sums are
     // kept as they move, in whole numbers.
@@ -195,7 +196,7 @@ std::vector<float> detail_contrast(const uint8_t* pixels, int32_t stride, const 
         for (int32_t x = x0; x < x1; ++x)
             part_of[static_cast<size_t>(x - x0)] = 1.0f / static_cast<float>(window(x, w));
         const auto add_row = [&](int32_t y, int32_t sign) {
-            if (y < 0 || y >= h) return;
+            if (y < 0 || y >= h || y % 2 != 0) return;
             const uint8_t* p = pixel(from, y);
             for (size_t v = 0; v < columns.size(); ++v)
                 columns[v] += sign * p[v];
@@ -214,7 +215,8 @@ std::vector<float> detail_contrast(const uint8_t* pixels, int32_t stride, const 
                 for (size_t k = 0; k < 3; ++k)
                     before[v + 3 + k] = sum[k] += columns[v + k];
             }
-            const float part_of_rows = 1.0f / static_cast<float>(window(y, h));
+            const int32_t top = std::max(0, y - kNear), bottom = std::min(h - 1, y + kNear);
+            const float part_of_rows = 1.0f / static_cast<float>(bottom / 2 - (top + 1) / 2 + 1);
             const uint8_t* p = pixel(0, y);
             for (int32_t x = x0; x < x1; x += down ? 1 : kEvery) {
                 const size_t low = 3 * static_cast<size_t>(std::max(from, x - kNear) - from);

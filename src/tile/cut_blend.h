@@ -13,7 +13,8 @@ namespace tilomat {
 
 // The cut blend of one source: each overlap band is split into its large-scale tone, which fades
 // across the band as in the linear blend, and its detail, which is not faded but cut along the
-// path where the two sides' details differ least, with a narrow fade across the path. The cuts,
+// path where the two sides' details differ least, with a narrow fade across the path, each
+// side's detail scaled to the contrast faded across the band where the two differ. The cuts,
 // and the bottom band's rows, are made once, here, on the cores; rows are then blended in any
 // bands, alike. A band of fewer than 4 pixels fades as in the linear blend; so does the whole
 // tile when both are.
