@@ -112,11 +112,6 @@ void block_lift(const Lift& l, const Reach& r, int32_t b, float* lift) {
     }
 }
 
-// How many of the positions reach to each side of position at lie in a line of count.
-int32_t within(int32_t at, int32_t count, int32_t reach) {
-    return std::min(count - 1, at + reach) - std::max(0, at - reach) + 1;
-}
-
 // Runs band(first, end) over rows in bands, as in_row_bands does, on at most threads threads.
 template <typename Band>
 void in_bands_of(int32_t rows, int32_t width, int32_t threads, Band band) {
@@ -167,99 +162,6 @@ Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period,
         }
     });
     return l;
-}
-
-std::vector<float> detail_contrast(const uint8_t* pixels, int32_t stride, const Rect& part,
-                                   bool down, int32_t threads) {
-    constexpr int32_t kNear = 8;    // the local mean's reach to each side
-    constexpr int32_t kAlong = 16;  // each evening out's reach along the lines
-    constexpr int32_t kEvery = 4;   // every fourth row and (along rows) column is enough for it
-    const int32_t w = part.width, h = part.height, lines = down ? w : h;
-    if (w <= 0 || h <= 0) return {};
-    // Per line and channel, the sum of the squares of each pixel less its window's mean, the mean
-    // of the window's even rows (the odd ones add little to it, and would take as long again). Each
-    // line is summed by one band, in one order, so that the sums do not depend on the bands:
-    // bands of rows for lines of rows, of columns for lines of columns. The windows' sums are
-    // kept as they move, in whole numbers.
-    std::vector<float> squares(3 * static_cast<size_t>(lines));
-    const auto window = [](int32_t at, int32_t count) { return within(at, count, kNear); };
-    const auto pixel = [&](int32_t x, int32_t y) {
-        return pixels + static_cast<ptrdiff_t>(part.y + y) * stride + 3 * (part.x + x);
-    };
-    in_bands_of(down ? w : h, down ? h : w, threads, [&](int32_t first, int32_t end) {
-        // The columns this band reads, and their sums down the window of rows about each row.
-        const int32_t y0 = down ? 0 : first, y1 = down ? h : end;
-        const int32_t x0 = down ? first : 0, x1 = down ? end : w;
-        const int32_t from = std::max(0, x0 - kNear), to = std::min(w, x1 + kNear);
-        std::vector<int32_t> columns(3 * static_cast<size_t>(to - from));
-        std::vector<float> part_of(static_cast<size_t>(x1 - x0));  // 1 / each window's columns
-        for (int32_t x = x0; x < x1; ++x)
-            part_of[static_cast<size_t>(x - x0)] = 1.0f / static_cast<float>(window(x, w));
-        const auto add_row = [&](int32_t y, int32_t sign) {
-            if (y < 0 || y >= h || y % 2 != 0) return;
-            const uint8_t* p = pixel(from, y);
-            for (size_t v = 0; v < columns.size(); ++v)
-                columns[v] += sign * p[v];
-        };
-        // The window of the row before the first, so that every row adds one row and drops one.
-        for (int32_t y = y0 - kNear - 1; y < y0 + kNear; ++y)
-            add_row(y, 1);
-        std::vector<int32_t> before(3 * static_cast<size_t>(to - from + 1));
-        for (int32_t y = y0; y < y1; ++y) {
-            add_row(y + kNear, 1);
-            add_row(y - kNear - 1, -1);
-            if (y % kEvery != 0) continue;
-            // The sums of the columns before each, so that any window's is one difference.
-            int32_t sum[3] = {0, 0, 0};
-            for (size_t v = 0; v < columns.size(); v += 3) {
-                for (size_t k = 0; k < 3; ++k)
-                    before[v + 3 + k] = sum[k] += columns[v + k];
-            }
-            const int32_t top = std::max(0, y - kNear), bottom = std::min(h - 1, y + kNear);
-            const float part_of_rows = 1.0f / static_cast<float>(bottom / 2 - (top + 1) / 2 + 1);
-            const uint8_t* p = pixel(0, y);
-            for (int32_t x = x0; x < x1; x += down ? 1 : kEvery) {
-                const size_t low = 3 * static_cast<size_t>(std::max(from, x - kNear) - from);
-                const size_t high = 3 * static_cast<size_t>(std::min(to, x + kNear + 1) - from);
-                const float part = part_of_rows * part_of[static_cast<size_t>(x - x0)];
-                float* square = squares.data() + 3 * static_cast<size_t>(down ? x : y);
-                for (size_t k = 0; k < 3; ++k) {
-                    const float apart =
-                        static_cast<float>(p[3 * x + static_cast<int32_t>(k)]) -
-                        static_cast<float>(before[high + k] - before[low + k]) * part;
-                    square[k] += apart * apart;
-                }
-            }
-        }
-    });
-    // Rows of the picture left out are as the one before them.
-    for (int32_t l = 0; !down && l < lines; ++l) {
-        if (l % kEvery != 0)
-            std::copy_n(squares.data() + 3 * (l - l % kEvery), 3, squares.data() + 3 * l);
-    }
-    // The mean along each line, then evened out over the lines about it.
-    const int32_t length = down ? (h + kEvery - 1) / kEvery : (w + kEvery - 1) / kEvery;
-    for (float& s : squares)
-        s /= static_cast<float>(length);
-    std::vector<float> spare(squares.size());
-    for (int32_t pass = 0; pass < 2; ++pass) {
-        for (int32_t k = 0; k < 3; ++k) {
-            float sum = 0;
-            for (int32_t l = 0; l < std::min(kAlong, lines); ++l)
-                sum += squares[static_cast<size_t>(3 * l + k)];
-            for (int32_t l = 0; l < lines; ++l) {
-                if (l + kAlong < lines) sum += squares[static_cast<size_t>(3 * (l + kAlong) + k)];
-                if (l - kAlong - 1 >= 0)
-                    sum -= squares[static_cast<size_t>(3 * (l - kAlong - 1) + k)];
-                spare[static_cast<size_t>(3 * l + k)] =
-                    sum / static_cast<float>(within(l, lines, kAlong));
-            }
-        }
-        squares.swap(spare);
-    }
-    for (float& s : squares)
-        s = std::sqrt(std::max(s, 0.0f));
-    return squares;
 }
 
 LowPass::LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& area,

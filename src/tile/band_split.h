@@ -24,13 +24,6 @@ struct Lift {
 Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& band,
                bool down);
 
-// How strong the detail of part of a 24-bit picture is along each of its lines (rows, or
-// columns when down), 3 values a channel: the root mean square of its pixels less the mean of
-// the 17 x 17 about each (within the part), along the line, then evened out over the 33 lines
-// about it, twice. The same on any number of threads, at most threads of them.
-std::vector<float> detail_contrast(const uint8_t* pixels, int32_t stride, const Rect& part,
-                                   bool down, int32_t threads);
-
 // The large-scale tone of part of a 24-bit picture, a Gaussian of about 16 pixels: the means of
 // 4 x 4 blocks laid from an origin, blurred by three boxes of 9 blocks across and three down, in
 // whole numbers, then read between block centres linearly. Every value depends on the picture

@@ -19,44 +19,6 @@ uint8_t to_byte(float v) {
     return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, 255));
 }
 
-// Light scales a picture's detail along with its tone. Where the blended tone takes the place of
-// a side's own, that side's detail is scaled to the contrast the fade gives there, so that a
-// margin brought into other light does not keep its own contrast and stand out with edges that
-// no part of the tile has. Contrasts within kAlike of each other count as the same (unrelated
-// patterns differ that much); beyond it the scale grows from 1, to at most kMostGain either way.
-constexpr float kAlike = 1.1f;
-constexpr float kMostGain = 2.0f;
-
-// The scale of a side's detail where the contrast the fade gives is ratio times its own. Only
-// selects, so that loops of it run on vectors.
-// Whether a side's detail keeps its scale wherever the other side's contrast is ratio times its.
-bool alike(float ratio) {
-    return ratio >= 1 / kAlike && ratio <= kAlike;
-}
-
-float detail_gain(float ratio) {
-    const float gain = std::max(ratio * (1 / kAlike), std::min(ratio * kAlike, 1.0f));
-    return std::min(std::max(gain, 1 / kMostGain), kMostGain);
-}
-
-// A band value where neither side's detail is scaled: own_share of the band's own side and the
-// rest of the far side, the difference of their tones, apart, faded in by fade.
-float cut_across(float own, float far, float apart, float fade, float own_share) {
-    return own_share * own + (1 - own_share) * far + (fade - own_share) * apart;
-}
-
-// A band value: over the tone faded by fade from the far side's, far_tone, to the band's own,
-// far_tone + apart, the two sides' details, own_share of the band's own, each scaled to the
-// contrast faded likewise: far_over_own is the far side's contrast over the band's own side's,
-// own_over_far the other way round.
-float blended(float own, float far, float far_tone, float apart, float fade, float own_share,
-              float far_over_own, float own_over_far) {
-    const float own_tone = far_tone + apart, tone = far_tone + fade * apart;
-    return tone +
-           own_share * (own - own_tone) * detail_gain(far_over_own + fade * (1 - far_over_own)) +
-           (1 - own_share) * (far - far_tone) * detail_gain(1 + fade * (own_over_far - 1));
-}
-
 float squared(float v) {
     return v * v;
 }
@@ -128,53 +90,23 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
         band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
     const Lift across_rows =
         band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+    LowPass upper;
     const Tone tones[] = {
         {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
         {&far_, {ow_, 0, p.X, p.H}, {ow_, 0}, &across_columns},
         {&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p.Y}, {0, 0}, &across_rows},
-        {&upper_, {side_columns_, oh_, ow_ - side_columns_, p.Y}, {0, oh_}, &across_rows},
+        {&upper, {side_columns_, oh_, ow_ - side_columns_, p.Y}, {0, oh_}, &across_rows},
     };
-    // The contrast of each side's detail along the bands that are cut: at each source row of
-    // the side band, at each tile column of the foot band.
-    struct Contrast {
-        std::vector<float>* contrast;
-        Rect part;
-        bool down;
-    };
-    const Contrast contrasts[] = {
-        {&side_contrast_[0], {0, 0, p.X - 1, p.H}, false},
-        {&side_contrast_[1], {ow_, 0, p.X - 1, p.H}, false},
-        {&foot_contrast_[0], {0, 0, ow_, p.Y - 1}, true},
-        {&foot_contrast_[1], {0, oh_, ow_, p.Y - 1}, true},
-    };
-    const int32_t first_contrast = side_cut_ ? 0 : 2, end_contrast = foot_cut_ ? 4 : 2;
-    // All made side by side, each on a tone's share of the threads as well: the contrasts take
-    // less time, and run as threads come free.
-    const int32_t tone_count = foot_cut_ ? 4 : 2;
-    const int32_t count = tone_count + end_contrast - first_contrast, threads = band_threads();
-    const int32_t each = std::max(1, threads / std::min(tone_count, threads));
+    // Made side by side, each on its share of the threads as well.
+    const int32_t count = foot_cut_ ? 4 : 2, threads = band_threads();
+    const int32_t each = std::max(1, threads / std::min(count, threads));
     in_pieces(count, threads, [&](int32_t b) {
-        if (b < tone_count) {
-            const Tone& t = tones[b];
-            *t.tone =
-                LowPass(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
-        } else {
-            const Contrast& c = contrasts[first_contrast + b - tone_count];
-            *c.contrast = detail_contrast(source, source_stride, c.part, c.down, each);
-        }
+        const Tone& t = tones[b];
+        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
     });
     // Only the difference of the two sides' tones is blended: own less far.
     side_tone_.subtract(far_);
-    foot_tone_.subtract(upper_);
-    // Kept as each side's over the other's, contrasts below 1 as 1.
-    for (std::vector<float>* sides : {side_contrast_, foot_contrast_}) {
-        for (size_t v = 0; v < sides[0].size(); ++v) {
-            const float own = std::max(sides[0][v], 1.0f), far = std::max(sides[1][v], 1.0f);
-            sides[0][v] = far / own;
-            sides[1][v] = own / far;
-        }
-    }
-    foot_alike_ = std::all_of(foot_contrast_[0].begin(), foot_contrast_[0].end(), alike);
+    foot_tone_.subtract(upper);
     if (paths != nullptr) {
         const auto steps = [](const std::optional<BandCut>& cut, int32_t count) {
             return static_cast<size_t>(cut ? count : 0);
@@ -191,11 +123,10 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     make_foot();
 }
 
-CutBlend::FootRow::FootRow(int32_t columns, bool far_tones)
+CutBlend::FootRow::FootRow(int32_t columns)
     : own(3 * static_cast<size_t>(columns)),
       far(own.size()),
       tone(own.size()),
-      far_tone(far_tones ? own.size() : 0),
       spare(2 * own.size()) {}
 
 // The side band's cut runs through every source row, the top margin's too, so that the band
@@ -237,7 +168,7 @@ void CutBlend::cut_foot() {
         in_pieces(bands, threads, [&](int32_t b) {
             const int32_t first = from + band_start(columns, b, bands);
             const int32_t end = from + band_start(columns, b + 1, bands);
-            FootRow row(end - first, false);
+            FootRow row(end - first);
             // Each column's difference less its tone down the band, one row beyond each end: three
             // rows of them at a time, the errors of the middle one's position made from them.
             const size_t values = row.own.size();
@@ -261,7 +192,7 @@ void CutBlend::cut_foot() {
 
 // The side band at source row t, columns first to end - 1 (value[0] is column first's): the
 // tone fades from the right margin's into the band's own, the detail changes sides at the cut.
-// tone is room for two rows of tones: the difference of the two sides' and the right margin's.
+// tone is room for the difference of the two sides' tones.
 void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const {
     const uint8_t* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * first;
     const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
@@ -272,24 +203,14 @@ void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, flo
         }
         return;
     }
-    const int32_t count = end - first;
-    side_tone_.row(first, t, count, tone);
+    side_tone_.row(first, t, end - first, tone);
     const int32_t cut = paths_.side[static_cast<size_t>(t)];
-    float far_over_own[3], own_over_far[3];
-    std::copy_n(side_contrast_[0].data() + 3 * static_cast<ptrdiff_t>(t), 3, far_over_own);
-    std::copy_n(side_contrast_[1].data() + 3 * static_cast<ptrdiff_t>(t), 3, own_over_far);
-    // Where neither side's detail is scaled the far side's tone is not needed.
-    const bool scaled = !std::all_of(far_over_own, far_over_own + 3, alike);
-    float* far_tone = tone + 3 * static_cast<ptrdiff_t>(count);
-    if (scaled) far_.row(ow_ + first, t, count, far_tone);
-    for (int32_t c = 0; c < count; ++c) {
-        const float fade = static_cast<float>(first + c + 1) / static_cast<float>(p_.X);
-        const float own_share = side_cut_->weight(cut, first + c);
+    for (int32_t c = first; c < end; ++c, own += 3, far += 3, value += 3, tone += 3) {
+        const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
+        const float own_share = side_cut_->weight(cut, c);
         for (int32_t k = 0; k < 3; ++k) {
-            const int32_t at = 3 * c + k;
-            value[at] = scaled ? blended(own[at], far[at], far_tone[at], tone[at], fade, own_share,
-                                         far_over_own[k], own_over_far[k])
-                               : cut_across(own[at], far[at], tone[at], fade, own_share);
+            value[k] = own_share * static_cast<float>(own[k]) +
+                       (1 - own_share) * static_cast<float>(far[k]) + (fade - own_share) * tone[k];
         }
     }
 }
@@ -329,11 +250,8 @@ void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) con
         corner_tone(r + oh_, first, beyond, spare, row.spare.data());
         for (size_t b = 0; b < corner; ++b)
             row.tone[b] -= spare[b];
-        if (!row.far_tone.empty()) std::copy_n(spare, corner, row.far_tone.data());
     }
     foot_tone_.row(beyond, r, end - beyond, row.tone.data() + corner);
-    if (!row.far_tone.empty() && !foot_alike_)
-        upper_.row(beyond, r + oh_, end - beyond, row.far_tone.data() + corner);
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
@@ -341,31 +259,21 @@ void CutBlend::make_foot() {
     const size_t length = 3 * static_cast<size_t>(ow_);
     foot_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
-        FootRow row(ow_, true);
+        FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
-            const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data(),
-                        *far_tone = row.far_tone.data();
+            const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
-                const float *far_over_own = foot_contrast_[0].data(),
-                            *own_over_far = foot_contrast_[1].data();
-                const BandCut cut = *foot_cut_;
-                const int32_t* path = paths_.foot.data();
-                float* value = row.spare.data();
-                for (int32_t c = 0, columns = ow_; c < columns; ++c) {
-                    const float own_share = cut.weight(path[c], r);
-                    for (int32_t k = 0; k < 3; ++k) {
-                        const int32_t at = 3 * c + k;
-                        value[at] = foot_alike_
-                                        ? cut_across(own[at], far[at], tone[at], fade, own_share)
-                                        : blended(own[at], far[at], far_tone[at], tone[at], fade,
-                                                  own_share, far_over_own[at], own_over_far[at]);
+                for (int32_t c = 0; c < ow_; ++c) {
+                    const float own_share =
+                        foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r);
+                    for (int32_t at = 3 * c; at < 3 * c + 3; ++at) {
+                        out[at] = to_byte(own_share * own[at] + (1 - own_share) * far[at] +
+                                          (fade - own_share) * tone[at]);
                     }
                 }
-                for (size_t at = 0, bytes = length; at < bytes; ++at)
-                    out[at] = to_byte(value[at]);
                 continue;
             }
             // Only faded: the side band's values as they are, the rest whole source values,
@@ -381,7 +289,7 @@ void CutBlend::make_foot() {
 
 void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
     const size_t length = 3 * static_cast<size_t>(ow_);
-    std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(2 * value.size());
+    std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
             std::memcpy(out, foot_.get() + static_cast<size_t>(r) * length, length);

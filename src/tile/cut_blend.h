@@ -13,8 +13,7 @@ namespace tilomat {
 
 // The cut blend of one source: each overlap band is split into its large-scale tone, which fades
 // across the band as in the linear blend, and its detail, which is not faded but cut along the
-// path where the two sides' details differ least, with a narrow fade across the path, each
-// side's detail scaled to the contrast faded across the band where the two differ. The cuts,
+// path where the two sides' details differ least, with a narrow fade across the path. The cuts,
 // and the bottom band's rows, are made once, here, on the cores; rows are then blended in any
 // bands, alike. A band of fewer than 4 pixels fades as in the linear blend; so does the whole
 // tile when both are.
@@ -43,11 +42,10 @@ class CutBlend {
 
   private:
     // The foot band's two layers along part of one of its rows, 3 channels per pixel: the band's
-    // own row and the top margin's, by how much the first's tone exceeds the second's, and, when
-    // asked for, the second's tone.
+    // own row and the top margin's, and by how much the first's tone exceeds the second's.
     struct FootRow {
-        FootRow(int32_t columns, bool far_tones);
-        std::vector<float> own, far, tone, far_tone;
+        explicit FootRow(int32_t columns);
+        std::vector<float> own, far, tone;
         std::vector<float> spare;  // two rows' worth
     };
     void side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const;
@@ -64,15 +62,9 @@ class CutBlend {
     int32_t side_columns_, foot_rows_;  // the tile columns and rows the bands cover
     std::optional<BandCut> side_cut_, foot_cut_;
     // The tones of the side band (its own columns less the source's right margin), of the right
-    // margin alone, of the foot band beyond the corner (its own rows less the top margin), and of
-    // the top margin alone.
-    LowPass side_tone_, far_, foot_tone_, upper_;
+    // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
+    LowPass side_tone_, far_, foot_tone_;
     CutPaths paths_;
-    // How the contrasts of the detail of each band's two sides compare along it (detail_contrast):
-    // the far side's over the band's own, and the band's own over the far side's; the side
-    // band's at each source row, the foot band's at each tile column.
-    std::vector<float> side_contrast_[2], foot_contrast_[2];
-    bool foot_alike_ = true;           // no part of the foot band's detail is scaled
     std::unique_ptr<uint8_t[]> foot_;  // the tile's rows below foot_rows_, 3 * OW bytes each
 };
 

@@ -11,7 +11,6 @@
 
 #include "raster/row_bands.h"
 #include "tile/band_cut.h"
-#include "tile/band_split.h"
 #include "tile/cut_blend.h"
 #include "tile/tile_blend.h"
 
@@ -271,56 +270,6 @@ TEST(CutBlend, TheSideBandShowsOnePatternOrTheOtherNotBoth) {
     };
     EXPECT_GT(share_of_either(tile_of(src, cut(p))), 0.85);
     EXPECT_LT(share_of_either(tile_of(src, p)), 0.1);
-}
-
-// Light scales the detail: under a light twice as strong on the right as on the left, the right
-// margin's detail, brought to the tile's left edge, must not keep its contrast on one side of the
-// cut and the left margin's on the other, but take the contrast of the light faded across the
-// band, or the brighter margin's edges stand out where the band meets the rest.
-TEST(CutBlend, AMarginBroughtIntoOtherLightTakesThatLightsContrast) {
-    const TileParameters p = cut({400, 300, 80, 1});
-    const int32_t ow = p.W - p.X, ss = row_stride(p.W), ts = row_stride(ow);
-    std::mt19937 random(8);
-    std::vector<int8_t> noise(static_cast<size_t>(p.W * p.H));
-    for (auto& n : noise)
-        n = static_cast<int8_t>(static_cast<int32_t>(random() % 101) - 50);
-    const auto src = make_source(p.W, p.H, [&](int32_t t, int32_t c, int32_t) {
-        const double light = 0.5 + 0.5 * c / (p.W - 1);
-        return static_cast<uint8_t>(light * (120 + noise[static_cast<size_t>(t * p.W + c)]));
-    });
-    const auto tile = tile_of(src, p);
-    // The standard deviation of the first channel down a column of rows bytes ss apart.
-    const auto deviation = [&](const std::vector<uint8_t>& bytes, int32_t stride, int32_t c) {
-        double sum = 0, squares = 0;
-        for (int32_t r = 0; r < p.H - p.Y; ++r) {
-            const double v = bytes[static_cast<size_t>(r * stride + 3 * c)];
-            sum += v, squares += v * v;
-        }
-        const double n = p.H - p.Y;
-        return std::sqrt(squares / n - (sum / n) * (sum / n));
-    };
-    for (int32_t c = 0; c < p.X - 1; ++c) {
-        const double fade = (c + 1.0) / p.X;
-        const double far = deviation(src, ss, c + ow), own = deviation(src, ss, c);
-        const double faded = far + fade * (own - far);
-        EXPECT_NEAR(deviation(tile, ts, c) / faded, 1.0, 0.2) << "column " << c;
-    }
-}
-
-// The contrast along a band is made in bands of its lines, each with the windows about its first
-// line to make: any number of them gives the same values, along rows and along columns.
-TEST(DetailContrast, TheSameOnAnyNumberOfThreads) {
-    const int32_t w = 700, h = 700;
-    const auto src = texture(w, h, 9);
-    for (const bool down : {false, true}) {
-        // Large enough to be made in several bands.
-        const Rect part = down ? Rect{10, 5, 680, 120} : Rect{500, 3, 190, 690};
-        const auto one = detail_contrast(src.data(), row_stride(w), part, down, 1);
-        ASSERT_EQ(one.size(), 3 * static_cast<size_t>(down ? part.width : part.height));
-        for (int32_t threads = 2; threads <= 8; ++threads)
-            EXPECT_EQ(detail_contrast(src.data(), row_stride(w), part, down, threads), one)
-                << down << " " << threads;
-    }
 }
 
 std::vector<uint8_t> rows_of(const CutBlend& blend, const TileParameters& p) {
