@@ -87,9 +87,9 @@ ResampleJob make_job(PixelFormat format, int32_t dw, int32_t dh, int32_t sw, int
             // A strip's taps rise with the column: its first and last reach the farthest.
             const RowTaps& taps = job.columns;
             if (piece.first < piece.end) {
-                piece.reach = taps.source[static_cast<size_t>(piece.first) * taps.count] / 3;
-                piece.reach_end =
-                    taps.source[static_cast<size_t>(piece.end) * taps.count - 1] / 3 + 1;
+                const auto count = static_cast<size_t>(taps.count);
+                piece.reach = taps.source[static_cast<size_t>(piece.first) * count] / 3;
+                piece.reach_end = taps.source[static_cast<size_t>(piece.end) * count - 1] / 3 + 1;
             }
             const size_t values = 3 * static_cast<size_t>(piece.end - piece.first);
             if (format != PixelFormat::Rgb24) piece.expanded.resize(3 * static_cast<size_t>(sw));
@@ -119,7 +119,8 @@ const uint8_t* resampled_source_row(const ResampleJob& job, PieceBuffers& piece,
                      row + bytes_per_pixel(job.format) * from, 0, piece.reach_end - piece.reach, 1);
         row = piece.expanded.data();
     }
-    resample_row<uint8_t, 3>(row, job.columns, piece.first, piece.end, piece.resampled[slot].data());
+    resample_row<uint8_t, 3>(row, job.columns, piece.first, piece.end,
+                             piece.resampled[slot].data());
     piece.resampled_row[slot] = r;
     return piece.resampled[slot].data();
 }
