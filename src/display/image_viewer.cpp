@@ -1,7 +1,5 @@
 #include "display/image_viewer.h"
 
-#include <QMetaObject>
-#include <QWidget>
 #include <algorithm>
 
 #include "foundation/errors.h"
@@ -150,8 +148,8 @@ int32_t ImageViewer::handler(Window& window, void*, WindowEvent event, intptr_t 
             // fits the viewer again, once that event is over (a paint pass sizes no window).
             if (viewer.frame_awaited_ && frame_size(viewer) != Size{}) {
                 viewer.frame_awaited_ = false;
-                QMetaObject::invokeMethod(
-                    viewer.widget(), [&viewer] { viewer.fit_framed(); }, Qt::QueuedConnection);
+                viewer.after_events(
+                    [](Window& shown) { static_cast<ImageViewer&>(shown).fit_framed(); });
             }
             if (event == WindowEvent::Sized) viewer.layout();
             break;

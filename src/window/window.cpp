@@ -1,6 +1,7 @@
 #include "window/window.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QScreen>
 #include <QWindow>
 
@@ -9,6 +10,7 @@
 #include "window/binding.h"
 #include "window/controls.h"
 #include "window/cross_thread.h"
+#include "window/event_scope.h"
 #include "window/font.h"
 #include "window/styles.h"
 #include "window/window_flags.h"
@@ -109,6 +111,15 @@ void Window::destroy() {
         if (widget_ != nullptr) destroy_native_tree(widget_);
     }
     handlers_.clear();
+}
+
+void Window::after_events(std::function<void(Window&)> work) {
+    QMetaObject::invokeMethod(
+        native(),
+        [widget = widget_, work = std::move(work)] {
+            if (Window* window = window_of(widget)) handle_event([&] { work(*window); });
+        },
+        Qt::QueuedConnection);
 }
 
 void Window::add_handler(WindowHandler handler, void* user_data) {

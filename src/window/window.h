@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -204,6 +205,9 @@ class Window {
     // without the GUI thread having to process events while it waits for the tick.
     void invalidate(const Rect* rect, bool erase);
     void update();
+    // Runs work on the GUI thread once the events now being handled are over, if the window
+    // still lives then; its errors are shown as a handler's are.
+    void after_events(std::function<void(Window&)> work);
 
     // Dialog items, addressed by control id.
     QWidget* get_item(int32_t id) const;

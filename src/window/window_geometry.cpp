@@ -1,5 +1,4 @@
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -190,21 +189,16 @@ void Window::settle_frame() {
     if (!reference && !area) return;
     // Placed once the platform has delivered the geometry it gave the framed window, which
     // would otherwise undo the move.
-    QMetaObject::invokeMethod(
-        widget_,
-        [widget = widget_, reference, area] {
-            Window* window = window_of(widget);
-            if (window == nullptr) return;
-            const Rect framed = window->get_window_rect();
-            Point at{framed.x, framed.y};
-            if (reference) at = centred(*reference, {framed.width, framed.height});
-            if (area) {
-                const Rect inside = moved_inside({at.x, at.y, framed.width, framed.height}, *area);
-                at = {inside.x, inside.y};
-            }
-            if (at != Point{framed.x, framed.y}) widget->move(at.x, at.y);
-        },
-        Qt::QueuedConnection);
+    after_events([reference, area](Window& window) {
+        const Rect framed = window.get_window_rect();
+        Point at{framed.x, framed.y};
+        if (reference) at = centred(*reference, {framed.width, framed.height});
+        if (area) {
+            const Rect inside = moved_inside({at.x, at.y, framed.width, framed.height}, *area);
+            at = {inside.x, inside.y};
+        }
+        if (at != Point{framed.x, framed.y}) window.native()->move(at.x, at.y);
+    });
 }
 
 void Window::bring_within_reach() {

@@ -89,6 +89,38 @@ TEST_F(WindowEvents, HandlerDestroyingTheWindowDuringPaintEndsTheWalk) {
     EXPECT_TRUE(boxes.shown().empty());
 }
 
+// Work left for after the event runs once the event is over, its error shown as a handler's;
+// when the window is destroyed in the same event (its widget deleted later), it never runs.
+TEST_F(WindowEvents, WorkAfterTheEventRunsOnlyWhileTheWindowLives) {
+    for (const bool destroyed : {false, true}) {
+        window.create(nullptr, "окно", 10, 10, 120, 80, kWsPopup, 0);
+        Probe& probe = add_probe(window);
+        int32_t runs = 0;
+        int32_t runs_during_event = -1;
+        probe.answer = [&](Window& w, WindowEvent event, intptr_t) {
+            if (event != E::LeftButtonDown) return 0;
+            w.after_events([&runs](Window& later) {
+                ++runs;
+                EXPECT_NE(later.widget(), nullptr);
+                throw_error("Сбой после события", "TEST");
+            });
+            runs_during_event = runs;
+            if (destroyed) w.destroy();
+            return 0;
+        };
+        window.show(true);
+
+        QTest::mousePress(window.widget(), Qt::LeftButton, {}, QPoint(5, 6));
+        QApplication::processEvents();
+
+        EXPECT_EQ(runs_during_event, 0) << destroyed;
+        EXPECT_EQ(runs, destroyed ? 0 : 1) << destroyed;
+        EXPECT_EQ(boxes.shown().size(), 1u) << destroyed;  // the first pass's box alone
+        window.destroy();
+    }
+    EXPECT_THAT(boxes.shown(), ElementsAre(Box{"Ошибка (TEST)", "Сбой после события"}));
+}
+
 TEST_F(WindowEvents, HandlerMayRemoveItselfDuringTheWalk) {
     Probe& older = add_probe(window);
     Probe& leaving = add_probe(window);
