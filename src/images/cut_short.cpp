@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "images/byte_walk.h"
+#include "images/gif_frames.h"
 #include "streams/little_endian.h"
 
 namespace tilomat {
@@ -11,25 +12,8 @@ namespace {
 
 // The blocks up to the end of the first picture's coded data: the decoder shows only that one.
 bool gif_cut_short(const uint8_t* b, int32_t size) {
-    Walk walk(b, size, 13);
-    if (size < 13 || !skip_colour_table(walk, b[10])) return true;
-    for (;;) {
-        switch (walk.next()) {
-            case -1:
-                return true;
-            case 0x21:  // an extension: its label and its data
-                if (walk.next() < 0 || !skip_sub_blocks(walk)) return true;
-                break;
-            case 0x2C: {  // the picture: place and size, flags, colours, code size, coded data
-                if (!walk.skip(8)) return true;
-                const int flags = walk.next();
-                if (flags < 0 || !skip_colour_table(walk, flags) || walk.next() < 0) return true;
-                return !skip_sub_blocks(walk);
-            }
-            default:  // the trailer, or a fault the decoder reports itself
-                return false;
-        }
-    }
+    const GifFrames first = gif_frames(b, size, 1);
+    return first.frames.empty() && first.cut_short;
 }
 
 // Run-length TGA (types 9 to 11): packets of a header byte and one pixel repeated, or of up to

@@ -28,15 +28,21 @@ bool is_gif_file(const uint8_t* bytes, int32_t size) {
            (std::memcmp(bytes, "GIF87a", 6) == 0 || std::memcmp(bytes, "GIF89a", 6) == 0);
 }
 
-GifFrames gif_frames(const uint8_t* bytes, int32_t size) {
+GifFrames gif_frames(const uint8_t* bytes, int32_t size, int32_t most) {
     GifFrames found;
+    const auto ended = [&found] {
+        found.cut_short = true;
+        return found;
+    };
     constexpr int32_t kScreenEnd = 13;  // signature and logical screen
     Walk walk(bytes, size, kScreenEnd);
-    if (size < kScreenEnd || !skip_colour_table(walk, bytes[10])) return found;
+    if (size < kScreenEnd || !skip_colour_table(walk, bytes[10])) return ended();
     int32_t begin = 0;
     int32_t delay = 0;
-    for (;;) {
+    while (static_cast<int32_t>(found.frames.size()) < most) {
         switch (walk.next()) {
+            case -1:
+                return ended();
             case kExtension: {
                 const int label = walk.next();
                 const int64_t block = walk.at();
@@ -46,15 +52,15 @@ GifFrames gif_frames(const uint8_t* bytes, int32_t size) {
                     delay = load_le16(bytes + block + 2);
                 if (label == kApplication && is_loop_block(bytes + block, available))
                     found.loops = true;
-                if (label < 0 || !skip_sub_blocks(walk)) return found;
+                if (label < 0 || !skip_sub_blocks(walk)) return ended();
                 break;
             }
             case kPicture: {  // place and size, flags, colours, code size, coded data
-                if (!walk.skip(8)) return found;
+                if (!walk.skip(8)) return ended();
                 const int flags = walk.next();
                 if (flags < 0 || !skip_colour_table(walk, flags) || walk.next() < 0 ||
                     !skip_sub_blocks(walk)) {
-                    return found;
+                    return ended();
                 }
                 const auto end = static_cast<int32_t>(walk.at());
                 found.frames.push_back({begin, end, delay});
@@ -62,10 +68,11 @@ GifFrames gif_frames(const uint8_t* bytes, int32_t size) {
                 delay = 0;  // a control block governs the one picture after it
                 break;
             }
-            default:  // the trailer, the end of the file or a fault
+            default:  // the trailer, or a fault the decoder reports itself
                 return found;
         }
     }
+    return found;
 }
 
 }  // namespace tilomat

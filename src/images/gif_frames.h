@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -19,13 +20,15 @@ struct GifFrames {
     std::vector<GifFrame> frames;
     // An application block ("NETSCAPE2.0" or "ANIMEXTS1.0") asks for the frames to repeat.
     bool loops = false;
+    // The file ends inside a block, before the walk came to its trailer.
+    bool cut_short = false;
 };
 
 // Whether the bytes begin as a GIF file does.
 bool is_gif_file(const uint8_t* bytes, int32_t size);
 
 // The frames of GIF data, found by walking its blocks without decoding them. The walk stops at
-// the trailer, at a byte no block begins with, or where the file ends.
-GifFrames gif_frames(const uint8_t* bytes, int32_t size);
+// the trailer, at a byte no block begins with, where the file ends, or after most frames.
+GifFrames gif_frames(const uint8_t* bytes, int32_t size, int32_t most = INT32_MAX);
 
 }  // namespace tilomat

@@ -86,16 +86,44 @@ TEST(GifFrames, FindsEveryPictureWithItsDelayAndTheLoopBlock) {
 TEST(GifFrames, AFileCutShortKeepsThePicturesWhoseDataAreAllThere) {
     const std::string file = thirty_frames();
     const std::vector<GifFrame> whole = frames_of(file).frames;
-    const std::pair<size_t, size_t> cases[] = {
-        {static_cast<size_t>(whole[10].end - 20), 10},  // in frame 10's coded data
-        {static_cast<size_t>(whole[9].end), 10},        // just after frame 9
-        {static_cast<size_t>(whole[9].end - 1), 9},     // without frame 9's last block end
-        {static_cast<size_t>(whole[0].end), 1},
-        {100, 0},  // in the colour table
-        {5, 0},    // in the signature
+    struct Case {
+        size_t length;
+        size_t count;
+        bool cut_short;
     };
-    for (const auto& [length, count] : cases)
-        EXPECT_EQ(frames_of(file.substr(0, length)).frames.size(), count) << length;
+    const Case cases[] = {
+        {file.size(), 30, false},
+        {file.size() - 1, 30, true},                          // without the trailer
+        {static_cast<size_t>(whole[10].end - 20), 10, true},  // in frame 10's coded data
+        {static_cast<size_t>(whole[9].end), 10, true},        // just after frame 9
+        {static_cast<size_t>(whole[9].end - 1), 9, true},     // without frame 9's last block end
+        {static_cast<size_t>(whole[0].end), 1, true},
+        {100, 0, true},  // in the colour table
+        {5, 0, true},    // in the signature
+    };
+    for (const Case& c : cases) {
+        const GifFrames found = frames_of(file.substr(0, c.length));
+        EXPECT_EQ(found.frames.size(), c.count) << c.length;
+        EXPECT_EQ(found.cut_short, c.cut_short) << c.length;
+    }
+    // A byte no block begins with ends the walk as the trailer does: the decoder tells the fault.
+    std::string stray = file.substr(0, static_cast<size_t>(whole[1].end));
+    stray += '\x05';
+    EXPECT_FALSE(frames_of(stray).cut_short);
+    EXPECT_EQ(frames_of(stray).frames.size(), 2u);
+}
+
+TEST(GifFrames, TheWalkStopsAfterTheFramesAskedFor) {
+    const std::string file = thirty_frames(true);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    const GifFrames first = gif_frames(bytes, static_cast<int32_t>(file.size()), 1);
+    ASSERT_EQ(first.frames.size(), 1u);
+    EXPECT_EQ(first.frames[0].end, frames_of(file).frames[0].end);
+    EXPECT_FALSE(first.cut_short);
+    // The first frame's data cut short: no frame, and the walk says why.
+    const GifFrames none = gif_frames(bytes, first.frames[0].end - 3, 1);
+    EXPECT_TRUE(none.frames.empty());
+    EXPECT_TRUE(none.cut_short);
 }
 
 TEST(AnimatedPicture, ShowsTheFramesAskedForGoingForwardAndBack) {
