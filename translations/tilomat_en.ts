@@ -517,11 +517,12 @@ Texture cut</translation>
                tilomat-cli [ПАРАМЕТРЫ] [ПАРАМЕТРЫ ПАКЕТА] --output-dir DIR SOURCE...
 
 Делает бесшовно повторяемую 24-битную картинку из первого кадра SOURCE и пишет её в OUTPUT:
-файл PNG, когда имя OUTPUT оканчивается на .png (в любом регистре), иначе файл BMP. SOURCE -
-картинка PNG, JPEG, WebP, TIFF, GIF, TGA или PNM, файл BMP (24 или 16 бит), файл AVI,
-картинка метафайла (*.img, *.dat), картинка внутри контейнера (FILE\\CHUNK\\...) или
-ресурс (::TYPE#NAME). Картинки различаются по содержимому; прозрачные части кладутся на
-белый фон, фотографии JPEG поворачиваются как следует.
+файл PNG, когда имя OUTPUT оканчивается на .png (в любом регистре), иначе файл BMP; имя
+картинки другого формата (photo.jpg) не принимается. SOURCE - картинка PNG, JPEG, WebP,
+TIFF, GIF, TGA или PNM, файл BMP (24 или 16 бит), файл AVI, картинка метафайла (*.img,
+*.dat), картинка внутри контейнера (FILE\\CHUNK\\...) или ресурс (::TYPE#NAME).
+Картинки различаются по содержимому; прозрачные части кладутся на белый фон, фотографии
+JPEG поворачиваются как следует.
 
 Параметры:
   --width W, --height H  размер области источника; источник масштабируется до него
@@ -585,11 +586,12 @@ Ctrl+C даёт доделать начатые плитки и не начин�
        tilomat-cli [OPTIONS] [BATCH OPTIONS] --output-dir DIR SOURCE...
 
 Makes a seamlessly tileable 24-bit picture from the first frame of SOURCE and writes it to
-OUTPUT: a PNG file when OUTPUT ends in .png (any letter case), else a BMP file. SOURCE is
-a PNG, JPEG, WebP, TIFF, GIF, TGA or PNM picture, a BMP file (24 or 16 bits), an AVI
-file, a metafile picture (*.img, *.dat), a picture inside a container
-(FILE\\CHUNK\\...) or a resource (::TYPE#NAME). Pictures are told apart by their
-content; transparent parts are laid over white and JPEG photos are turned upright.
+OUTPUT: a PNG file when OUTPUT ends in .png (any letter case), else a BMP file; the name
+of a picture of another format (photo.jpg) is refused. SOURCE is a PNG, JPEG, WebP, TIFF,
+GIF, TGA or PNM picture, a BMP file (24 or 16 bits), an AVI file, a metafile picture
+(*.img, *.dat), a picture inside a container (FILE\\CHUNK\\...) or a resource
+(::TYPE#NAME). Pictures are told apart by their content; transparent parts are laid over
+white and JPEG photos are turned upright.
 
 Options:
   --width W, --height H  size of the source area; the source is resampled to it
@@ -673,6 +675,10 @@ in progress finish and makes no more.
     <message>
         <source>OUTPUT %s назван в наборе дважды</source>
         <translation>OUTPUT %s is named twice in the set</translation>
+    </message>
+    <message>
+        <source>OUTPUT %s: плитка пишется в файл BMP или PNG, а это имя картинки другого формата</source>
+        <translation>OUTPUT %s: a tile is written to a BMP or PNG file, and this is the name of a picture of another format</translation>
     </message>
 </context>
 </TS>

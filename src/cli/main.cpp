@@ -8,6 +8,7 @@
 #include "cli/batch_names.h"
 #include "cli/cli_options.h"
 #include "cli/material_set.h"
+#include "cli/output_target.h"
 #include "cli/report_target.h"
 #include "cli/shown_name.h"
 #include "cli/tile_job.h"
@@ -73,8 +74,8 @@ int run(int argc, const char* const* argv) {
         std::cerr << shown_text(caption + ": " + text, names) << '\n';
     });
     if (!o.output_dir) {
-        if (const std::string refusal = set_refusal(o); !refusal.empty()) {
-            return usage_error(refusal, names);
+        for (const std::string& refusal : {output_refusal(o), set_refusal(o)}) {
+            if (!refusal.empty()) return usage_error(refusal, names);
         }
         return run_single(o);
     }

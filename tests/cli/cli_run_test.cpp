@@ -15,6 +15,7 @@
 #include "container/image_container.h"
 #include "images/bmp_image.h"
 #include "streams/file_memory.h"
+#include "streams/source_name.h"
 #include "support/avi_bytes.h"
 #include "support/bmp_bytes.h"
 #include "support/test_support.h"
@@ -261,9 +262,6 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
          "Ошибка (IMGLD): Не удалось установить тип файла:\n\n" + dir.file("notes.txt") + "\n"},
         {"output over the open source", shell_quoted(source) + " " + shell_quoted(source),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + source + "\n"},
-        {"output over the open movie",
-         "--overlap-x 2 " + shell_quoted(movie) + " " + shell_quoted(movie),
-         "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + movie + "\n"},
         {"a FIFO", shell_quoted(fifo) + " " + shell_quoted(output),
          "Ошибка (FMEM): Не удалось создать/открыть файл:\n\n" + fifo + "\n"},
         {"a FIFO named as a movie", shell_quoted(fifo_avi) + " " + shell_quoted(output),
@@ -280,6 +278,51 @@ TEST(TilomatCli, FailuresExitWithOneAndLeaveNoOutput) {
         EXPECT_FALSE(std::filesystem::exists(output)) << c.name;
     }
     EXPECT_EQ(read_file(source), source_bytes);
+}
+
+// A tile is BMP or PNG: an OUTPUT named as another picture (a second photo whose --output-dir was
+// forgotten) is a usage error that leaves the picture as it was.
+TEST(TilomatCli, AnOutputNamedAsAnotherKindOfPictureIsRefused) {
+    TempDir dir;
+    const std::string wall = dir.file("wall.bmp");
+    write_file(wall, bmp_bytes({.width = 40, .height = 30}));
+    const std::string jpeg = photo("mjpeg");
+    const std::string movie =
+        testing::avi_bytes({.width = 8, .height = 8, .frames = {{std::string(8 * 8 * 3, 'm')}}});
+    const struct {
+        const char* source;  // none: the wall
+        const char* output;
+        const char* also;  // a set's map output, or none
+    } refused[] = {{nullptr, "photo.jpg", nullptr},
+                   {nullptr, "PHOTO.JPEG", nullptr},
+                   {nullptr, "scan.tif", nullptr},
+                   {"clip.avi", "clip.avi", nullptr},
+                   {nullptr, "tile.png", "rough.webp"}};
+    for (const auto& c : refused) {
+        const std::string named = c.also != nullptr ? c.also : c.output;
+        const std::string before = has_extension(named, ".avi") ? movie : jpeg;
+        write_file(dir.file(named), before);
+        const std::string source = c.source != nullptr ? dir.file(c.source) : wall;
+        std::string args = shell_quoted(source) + " " + shell_quoted(dir.file(c.output));
+        if (c.also != nullptr)
+            args += " --also " + shell_quoted(wall) + " " + shell_quoted(dir.file(c.also));
+        const CliRun run = run_cli(dir, args);
+        EXPECT_EQ(run.status, 1) << named;
+        EXPECT_EQ(run.err.rfind("tilomat-cli: OUTPUT " + dir.file(named) +
+                                    ": плитка пишется в файл BMP или PNG",
+                                0),
+                  0u)
+            << run.err;
+        EXPECT_NE(run.err.find("Использование: tilomat-cli"), std::string::npos) << named;
+        EXPECT_EQ(read_file(dir.file(named)), before) << named;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("tile.png"))) << named;
+    }
+    // Names of the tile's own formats, or of no picture at all, are written as before.
+    for (const char* output : {"tile.BMP", "tile.dib", "tile", "tile.out"}) {
+        const CliRun run = run_cli(dir, shell_quoted(wall) + " " + shell_quoted(dir.file(output)));
+        EXPECT_EQ(run.status, 0) << output << ": " << run.err;
+        EXPECT_EQ(read_file(dir.file(output)).substr(0, 2), "BM") << output;
+    }
 }
 
 TEST(TilomatCli, PictureFilesInAndPngTilesOut) {
