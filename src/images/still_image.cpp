@@ -115,56 +115,18 @@ bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
 }
 
-// A TIFF file's first directory: whether it tells samples of more than 8 bits, extra samples
-// (alpha) or a palette (which may hold alpha). A directory that cannot be read so tells them all,
-// and the decoder decides.
-bool tiff_may_be_deep(const uint8_t* b, int32_t size) {
-    const auto length = static_cast<uint32_t>(size);
-    const bool big = b[0] == 'M';
-    const auto u16 = [&](uint32_t at) {
-        return big ? static_cast<uint16_t>(b[at] << 8 | b[at + 1]) : load_le16(b + at);
-    };
-    const auto u32 = [&](uint32_t at) {
-        return big ? uint32_t{u16(at)} << 16 | u16(at + 2) : load_le32(b + at);
-    };
-    if (length < 8) return true;
-    const uint32_t directory = u32(4);
-    if (directory > length - 2) return true;
-    const uint32_t entries = u16(directory);
-    if (entries > (length - directory - 2) / 12) return true;
-    for (uint32_t i = 0; i < entries; ++i) {
-        const uint32_t at = directory + 2 + 12 * i;
-        const uint16_t tag = u16(at), type = u16(at + 2);
-        const uint32_t count = u32(at + 4);
-        if (tag == 338 || (tag == 262 && u16(at + 8) == 3)) return true;  // extra samples, palette
-        if (tag != 258) continue;
-        if (type != 3) return true;
-        // Bits per sample: SHORTs in the entry itself when two fit, else where it points.
-        const uint32_t values = count <= 2 ? at + 8 : u32(at + 8);
-        if (count == 0 || values > length || count > (length - values) / 2) return true;
-        for (uint32_t k = 0; k < count; ++k) {
-            if (u16(values + 2 * k) > 8) return true;
-        }
-    }
-    return false;
+namespace {
+
+// Whether a picture may hold samples deeper than 24-bit colour: a PNG file's own header and
+// chunks tell as it is decoded; a TIFF, WebP or TGA file's header tells (see PictureHead), or
+// when it cannot be read so the decoder decides. Other kinds are shown in 24 bits only.
+bool may_have_samples(AVCodecID id, const std::optional<PictureHead>& head) {
+    if (id == AV_CODEC_ID_PNG) return true;
+    if (id != AV_CODEC_ID_TIFF && id != AV_CODEC_ID_WEBP && id != AV_CODEC_ID_TARGA) return false;
+    return !head || head->own_pixel_bytes > 0;
 }
 
-// Whether a file's header leaves deep samples or alpha possible: PNG's tells them, a TIFF file's
-// directory too, a WebP file's extended or lossless header flags alpha, a TGA file has 32-bit
-// pixels or palette entries. Other kinds are shown in 24 bits only.
-bool may_have_samples(AVCodecID id, const uint8_t* b, int32_t size) {
-    if (id == AV_CODEC_ID_PNG) return true;
-    if (id == AV_CODEC_ID_TIFF) return tiff_may_be_deep(b, size);
-    if (id == AV_CODEC_ID_TARGA) {
-        const bool mapped = b[2] == 1 || b[2] == 9;
-        return mapped ? b[7] == 32 : b[16] == 32;
-    }
-    if (id != AV_CODEC_ID_WEBP) return false;
-    if (size < 25) return true;  // the decoder tells what is wrong with it
-    if (std::memcmp(b + 12, "VP8X", 4) == 0) return (b[20] & 0x10) != 0;
-    if (std::memcmp(b + 12, "VP8L", 4) == 0) return (load_le32(b + 21) & (1u << 28)) != 0;
-    return std::memcmp(b + 12, "VP8 ", 4) != 0;
-}
+}  // namespace
 
 StillPicture read_still_picture(MemoryObject& data, DeepSamples deep, int64_t most_pixels,
                                 Size at_least) {
@@ -191,11 +153,12 @@ void StillImage::read(MemoryObject& data, int64_t most_pixels, Size at_least, De
         try {
             const AVCodecID id = codec_of(bytes, size);
             if (id == AV_CODEC_ID_NONE) bad_picture();
-            if (const auto head = read_picture_head(bytes, static_cast<size_t>(size))) {
+            const auto head = read_picture_head(bytes, static_cast<size_t>(size));
+            if (head) {
                 require_pixels_within(int64_t{head->size.width} * head->size.height, most_pixels);
             }
             if (is_cut_short(id, bytes, size)) bad_picture();
-            may_keep = deep != DeepSamples::Dropped && may_have_samples(id, bytes, size);
+            may_keep = deep != DeepSamples::Dropped && may_have_samples(id, head);
             if (may_keep && id == AV_CODEC_ID_PNG) {
                 samples = decode_png_samples(bytes, size, most_pixels);
             }
