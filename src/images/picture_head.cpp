@@ -41,6 +41,19 @@ std::optional<PictureHead> head(uint32_t width, uint32_t height, int32_t decodin
     return PictureHead{{static_cast<int32_t>(width), static_cast<int32_t>(height)}, decoding};
 }
 
+// Whether a tRNS chunk, which gives a palette or a colour transparency, comes before the first
+// IDAT chunk among the bytes given.
+bool has_transparency_chunk(const uint8_t* b, size_t size) {
+    for (size_t at = 8; size - at >= 12;) {
+        const uint32_t length = load_be32(b + at);
+        if (std::memcmp(b + at + 4, "IDAT", 4) == 0) return false;
+        if (std::memcmp(b + at + 4, "tRNS", 4) == 0) return true;
+        if (length > size - at - 12) return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
 // IHDR is the first chunk: width, height, bit depth, colour type, methods, interlace. libpng
 // decodes straight into the picture's rows; only an interlaced picture's passes go through rows
 // of their own (4 bytes a pixel, 8 for 16-bit channels) when they are laid over white.
@@ -52,8 +65,8 @@ std::optional<PictureHead> png_head(const uint8_t* b, size_t size) {
     // 8-bit colour.
     if (!found || size < 26) return found;  // a header cut short tells no colour type
     const uint8_t depth = b[24], colour = b[25];
-    const bool alpha = colour == 4 || colour == 6;
-    if ((depth == 16 || alpha) && colour != 3) {
+    const bool alpha = colour == 4 || colour == 6 || has_transparency_chunk(b, size);
+    if (depth == 16 || alpha) {
         const int32_t channels = (colour & 2 ? 3 : 1) + (alpha ? 1 : 0);
         found->own_pixel_bytes = channels * (depth == 16 ? 2 : 1);
     }

@@ -72,8 +72,8 @@ TEST(PictureHead, EveryKindGivesItsSizeFromItsHeader) {
 
 // The bytes a pixel of a picture that a tile may keep at its own depth: told by the header,
 // before anything is decoded, and those of the samples the decoder then keeps; none for a
-// picture that can only be opaque 8-bit colour. A TIFF palette may hold alpha, which the decoder
-// finds not to be there.
+// picture that can only be opaque 8-bit colour. A PNG palette's transparency lies in a chunk of
+// its own; a TIFF palette may hold alpha, which the decoder finds not to be there.
 TEST(PictureHead, TellsTheBytesAPixelOfAPictureKeptAtItsDepth) {
     struct Case {
         const char* encoder;
@@ -88,6 +88,8 @@ TEST(PictureHead, TellsTheBytesAPixelOfAPictureKeptAtItsDepth) {
         {"png", "", AV_PIX_FMT_RGB48BE, 6, 6, true},
         {"png", "", AV_PIX_FMT_GRAY16BE, 2, 2, true},
         {"png", "", AV_PIX_FMT_YA8, 2, 2, true},
+        {"png", "", AV_PIX_FMT_PAL8, 1, 0, false},
+        {"png", "", AV_PIX_FMT_PAL8, 1, 4, true},
         {"tiff", "", AV_PIX_FMT_RGB24, 3, 0, false},
         {"tiff", "", AV_PIX_FMT_RGB48LE, 6, 6, true},
         {"tiff", "", AV_PIX_FMT_GRAY16LE, 2, 2, true},
@@ -101,7 +103,8 @@ TEST(PictureHead, TellsTheBytesAPixelOfAPictureKeptAtItsDepth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.encoder << " " << c.format);
         PictureSpec p = picture(c.format, c.bytes_per_pixel);
-        if (c.format == AV_PIX_FMT_PAL8) p.palette.assign(256, 0xFF102030);
+        // A palette with an entry that sees through, or an opaque one.
+        if (c.format == AV_PIX_FMT_PAL8) p.palette.assign(256, c.kept ? 0x80102030 : 0xFF102030);
         // Some pixels see through, so that alpha is kept.
         if (c.format == AV_PIX_FMT_RGBA || c.format == AV_PIX_FMT_BGRA) p.rows[3] = 0x40;
         if (c.format == AV_PIX_FMT_YA8) p.rows[1] = 0x40;
