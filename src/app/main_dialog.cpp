@@ -35,34 +35,30 @@ constexpr intptr_t kSaveSettingsCommand = 0;
 constexpr intptr_t kSaveOnExitCommand = 1;
 constexpr intptr_t kAboutCommand = 2;
 
-// Opens the named source and makes it a 24-bit raster. A name that does not open only shows in
-// the status line, since every keystroke in the name field tries the name typed so far; a source
-// that opens but cannot be decoded or converted is reported at once and leaves no source.
-// A source with 16-bit samples or alpha is read once more at its depth, for the PNG tiles saved
-// and the preview's checkerboard. A picture too large for memory at its depth is still a source,
-// in 24 bits, as before.
-void keep_depth(Application& app) {
-    const auto* still = dynamic_cast<const StillImage*>(app.source.image());
-    if (still == nullptr ||
-        (still->stored_format().bits == 8 && !still->stored_format().has_alpha()))
-        return;
-    UrlResolver resolver;
-    resolver.init(false);
+// Opens the named source with a still picture's 16-bit samples or alpha beside its 24 bits, for
+// the PNG tiles saved and the preview's checkerboard: one decoding gives both. A picture too
+// large for memory with both is still a source, in 24 bits alone, as before.
+void load_source(Application& app, const std::string& name) {
     try {
-        app.deep_source = load_deep_picture(resolver, item_text(app.main_dialog, kSourceNameEdit));
+        app.source.load(name, false, {}, DeepSamples::Beside);
+        app.deep_source = app.source.take_samples();
+        return;
     } catch (const std::bad_alloc&) {
     } catch (SystemCode code) {
         if (code != ENOMEM) throw;
     }
-    resolver.reset();
+    app.source.load(name);
 }
 
+// Opens the named source and makes it a 24-bit raster. A name that does not open only shows in
+// the status line, since every keystroke in the name field tries the name typed so far; a source
+// that opens but cannot be decoded or converted is reported at once and leaves no source.
 void open_source(Application& app) {
     app.deep_source.reset();
     // A name longer than the field holds would open as its first bytes: another file, maybe.
     if (app.main_dialog.item_text_length(kSourceNameEdit) >= kTextCapacity) return;
     try {
-        app.source.load(item_text(app.main_dialog, kSourceNameEdit));
+        load_source(app, item_text(app.main_dialog, kSourceNameEdit));
     } catch (...) {
         app.source.release();
         return;
@@ -70,7 +66,6 @@ void open_source(Application& app) {
     bool failed = true;
     collect_errors([&] {
         app.source.make_tile_source();
-        keep_depth(app);
         failed = false;
     });
     if (failed) {

@@ -116,21 +116,12 @@ class BudgetHold {
     int64_t bytes_ = 0;
 };
 
-// The tile of a source kept at its own depth, or nothing when the source is 8-bit and opaque.
-std::optional<TileOutcome> deep_tile_of(const CliOptions& o, const std::string& source_name,
-                                        const std::string& output, bool literal) {
-    std::optional<DeepPicture> deep;
-    {
-        UrlResolver resolver;
-        resolver.init(false);
-        deep = load_deep_picture(resolver, source_name, literal);
-        resolver.reset();
-    }
-    if (!deep) return std::nullopt;
+// The tile of a source kept at its own depth.
+TileOutcome deep_tile_of(const CliOptions& o, const DeepPicture& deep, const std::string& output) {
     TileField broken = TileField::Width;
-    const auto p = parameters_for(o, deep->size(), broken);
+    const auto p = parameters_for(o, deep.size(), broken);
     if (!p) return TileOutcome{false, rule_text(broken)};
-    write_deep_tile(output, *deep, *p, o.depth.value_or(deep->format().bits));
+    write_deep_tile(output, deep, *p, o.depth.value_or(deep.format().bits));
     return TileOutcome{true, status_line({p->W - p->X, p->H - p->Y}, output)};
 }
 
@@ -140,11 +131,12 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
     if (budget != nullptr && !hold.take(*budget, give_up, o, source_name, literal, output)) {
         return {false, {}, false};
     }
-    if (may_keep_depth(o, output)) {
-        if (auto outcome = deep_tile_of(o, source_name, output, literal)) return *outcome;
-    }
     SourcePicture source;
-    source.load(source_name, literal, decoded_at_least(o));
+    // One read of the source serves both ways: its deep samples when it has any, else its
+    // 24-bit picture.
+    source.load(source_name, literal, decoded_at_least(o),
+                may_keep_depth(o, output) ? DeepSamples::Instead : DeepSamples::Dropped);
+    if (const auto deep = source.take_samples()) return deep_tile_of(o, *deep, output);
     source.make_tile_source();
     TileField broken = TileField::Width;
     const auto parameters = parameters_for(o, source.image()->get_size(), broken);

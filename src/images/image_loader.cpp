@@ -45,15 +45,8 @@ std::unique_ptr<MemoryObject> resolve_source(UrlResolver& resolver, std::string_
     return literal ? resolver.resolve_file(name) : resolver.resolve(name);
 }
 
-std::optional<DeepPicture> load_deep_picture(UrlResolver& resolver, const std::string& name,
-                                             bool literal) {
-    if (is_avi_name(name, literal)) return std::nullopt;
-    const std::unique_ptr<MemoryObject> data = resolve_source(resolver, name, literal);
-    return read_still_samples(*data);
-}
-
-LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal,
-                        Size at_least) {
+LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal, Size at_least,
+                        DeepSamples deep) {
     LoadedSource loaded;
     if (is_avi_name(name, literal)) {
         loaded.image = std::make_unique<AviImage>(name);
@@ -72,15 +65,18 @@ LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool lit
                 break;
             // A picture file recognised by its first bytes is read as one: when it cannot be,
             // why is worth telling.
-            case Head::StillPicture:
-                loaded.image =
-                    std::make_unique<StillImage>(*loaded.data, StillImage::kMostPixels, at_least);
+            case Head::StillPicture: {
+                StillPicture picture =
+                    read_still_picture(*loaded.data, deep, StillImage::kMostPixels, at_least);
+                loaded.samples = std::move(picture.samples);
+                loaded.image = std::move(picture.shown);
                 break;
+            }
             case Head::Other:
                 break;
         }
     }
-    if (!loaded.image) {
+    if (!loaded.image && !loaded.samples) {
         loaded.data.reset();
         throw_error_with_name(Text::ru("Не удалось установить тип файла:\n\n%s"), name, "IMGLD");
     }

@@ -7,6 +7,7 @@
 
 #include "images/animated_picture.h"
 #include "images/image.h"
+#include "images/still_image.h"
 #include "raster/deep_picture.h"
 #include "streams/memory_object.h"
 #include "streams/url_resolver.h"
@@ -18,7 +19,8 @@ namespace tilomat {
 // opened them is reset.
 struct LoadedSource {
     std::unique_ptr<MemoryObject> data;
-    std::unique_ptr<Image> image;  // declared last, so destroyed first
+    std::optional<DeepPicture> samples;  // a still picture's deep samples, when kept
+    std::unique_ptr<Image> image;        // declared last, so destroyed first
 };
 
 // Whether a name is taken for an AVI file: it ends in ".avi" in any letter case and is not a
@@ -36,9 +38,10 @@ std::unique_ptr<MemoryObject> resolve_source(UrlResolver& resolver, std::string_
 // TGA, PNM), tried in that order on the bytes the resolver gives for the name. A literal name is
 // a file's path and nothing else (a file found by walking a folder): never a container path or
 // a resource, whatever characters it holds. A JPEG picture may be decoded smaller, down to no
-// less than at_least (see decode_jpeg).
+// less than at_least (see decode_jpeg). A still picture with deep samples keeps them or not as
+// deep says (see read_still_picture): kept instead of the 24-bit picture, there is no image.
 LoadedSource load_image(UrlResolver& resolver, const std::string& name, bool literal = false,
-                        Size at_least = {});
+                        Size at_least = {}, DeepSamples deep = DeepSamples::Dropped);
 
 // A named source as the viewer plays it, with the bytes it reads; both go before the resolver is
 // reset.
@@ -51,11 +54,5 @@ struct LoadedAnimation {
 // decodes; otherwise no picture and no data, whatever the reason: the source is then shown as
 // it was loaded.
 LoadedAnimation load_animation(UrlResolver& resolver, const std::string& name);
-
-// The named source at its own depth and channels when it is a PNG, TIFF, WebP or TGA picture
-// with 16-bit channels or transparency (see read_still_samples); nothing for any other source,
-// which load_image reads in 24 bits. The source's errors pass on.
-std::optional<DeepPicture> load_deep_picture(UrlResolver& resolver, const std::string& name,
-                                             bool literal = false);
 
 }  // namespace tilomat

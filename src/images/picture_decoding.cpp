@@ -172,11 +172,11 @@ void show_upright(AVFrame* frame, MemorySurface& target) {
     target.unlock_pixels({0, 0, -1, -1});
 }
 
-DeepPicture upright_samples(AVFrame* frame, const SampleFormat& format) {
+DeepPicture upright_samples(AVFrame* frame, const SampleFormat& format, bool still_shown) {
     const int32_t width = frame->width, height = frame->height;
     const Orientation turn = orientation_of(frame);
     const ScaledRows rows = scale(frame, format.scaled);
-    ff::av_frame_unref(frame);
+    if (!still_shown) ff::av_frame_unref(frame);
     DeepPicture picture(format.deep, turn.swap ? Size{height, width} : Size{width, height});
     Placement placement(turn, width, height, picture.row(0),
                         static_cast<ptrdiff_t>(picture.row_bytes()), format.deep.pixel_bytes());

@@ -45,7 +45,7 @@ struct SampleFormat {
 SampleFormat sample_format(AVPixelFormat decoded, const AVFrame* frame = nullptr);
 
 // The picture an FFmpeg decoder gave at its own depth and channels, upright by its EXIF
-// orientation; the frame is let go.
-DeepPicture upright_samples(AVFrame* frame, const SampleFormat& format);
+// orientation; the frame is let go unless it is still to be shown.
+DeepPicture upright_samples(AVFrame* frame, const SampleFormat& format, bool still_shown = false);
 
 }  // namespace tilomat

@@ -41,6 +41,19 @@ std::optional<PictureHead> head(uint32_t width, uint32_t height, int32_t decodin
     return PictureHead{{static_cast<int32_t>(width), static_cast<int32_t>(height)}, decoding};
 }
 
+// Whether a tRNS chunk, which gives a palette or a colour transparency, comes before the first
+// IDAT chunk among the bytes given.
+bool has_transparency_chunk(const uint8_t* b, size_t size) {
+    for (size_t at = 8; size - at >= 12;) {
+        const uint32_t length = load_be32(b + at);
+        if (std::memcmp(b + at + 4, "IDAT", 4) == 0) return false;
+        if (std::memcmp(b + at + 4, "tRNS", 4) == 0) return true;
+        if (length > size - at - 12) return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
 // IHDR is the first chunk: width, height, bit depth, colour type, methods, interlace. libpng
 // decodes straight into the picture's rows; only an interlaced picture's passes go through rows
 // of their own (4 bytes a pixel, 8 for 16-bit channels) when they are laid over white.
@@ -52,8 +65,8 @@ std::optional<PictureHead> png_head(const uint8_t* b, size_t size) {
     // 8-bit colour.
     if (!found || size < 26) return found;  // a header cut short tells no colour type
     const uint8_t depth = b[24], colour = b[25];
-    const bool alpha = colour == 4 || colour == 6;
-    if ((depth == 16 || alpha) && colour != 3) {
+    const bool alpha = colour == 4 || colour == 6 || has_transparency_chunk(b, size);
+    if (depth == 16 || alpha) {
         const int32_t channels = (colour & 2 ? 3 : 1) + (alpha ? 1 : 0);
         found->own_pixel_bytes = channels * (depth == 16 ? 2 : 1);
     }
@@ -87,23 +100,30 @@ std::optional<PictureHead> jpeg_head(const uint8_t* b, size_t size) {
     return {};
 }
 
-// The first chunk says which WebP it is: lossy, lossless or extended.
+// The first chunk says which WebP it is: lossy, lossless or extended. The extended header flags
+// alpha, and so does the lossless one; a plain lossy picture is opaque.
 std::optional<PictureHead> webp_head(const uint8_t* b, size_t size) {
     if (size < 30) return {};
+    std::optional<PictureHead> found;
+    bool alpha = false;
     if (std::memcmp(b + 12, "VP8 ", 4) == 0) {
-        return head(load_le16(b + 26) & 0x3FFFu, load_le16(b + 28) & 0x3FFFu, kDecoding);
-    }
-    if (std::memcmp(b + 12, "VP8L", 4) == 0) {
+        found = head(load_le16(b + 26) & 0x3FFFu, load_le16(b + 28) & 0x3FFFu, kDecoding);
+    } else if (std::memcmp(b + 12, "VP8L", 4) == 0) {
         const uint32_t bits = load_le32(b + 21);
-        return head((bits & 0x3FFFu) + 1, ((bits >> 14) & 0x3FFFu) + 1, kDecoding);
+        found = head((bits & 0x3FFFu) + 1, ((bits >> 14) & 0x3FFFu) + 1, kDecoding);
+        alpha = (bits & (1u << 28)) != 0;
+    } else if (std::memcmp(b + 12, "VP8X", 4) == 0) {
+        found = head(load_le24(b + 24) + 1, load_le24(b + 27) + 1, kDecoding);
+        alpha = (b[20] & 0x10) != 0;
     }
-    if (std::memcmp(b + 12, "VP8X", 4) == 0) {
-        return head(load_le24(b + 24) + 1, load_le24(b + 27) + 1, kDecoding);
-    }
-    return {};
+    if (found && alpha) found->own_pixel_bytes = 4;
+    return found;
 }
 
-// ImageWidth (256) and ImageLength (257) in the first directory, as a short or a long.
+// ImageWidth (256) and ImageLength (257) in the first directory, as a short or a long; and
+// whether it may hold samples of more than 8 bits (BitsPerSample, 258), alpha (ExtraSamples, 338)
+// or a palette (PhotometricInterpretation 262 of 3), which may hold alpha. Bits per sample that
+// cannot be read so are taken for 16.
 std::optional<PictureHead> tiff_head(const uint8_t* b, size_t size) {
     if (size < 8) return {};
     const bool little = b[0] == 'I';
@@ -113,16 +133,33 @@ std::optional<PictureHead> tiff_head(const uint8_t* b, size_t size) {
     if (directory > size || size - directory < 2) return {};
     const size_t entries = u16(directory);
     uint32_t width = 0, height = 0;
+    bool deep = false, alpha = false, grey = false;
     for (size_t i = 0; i < entries; ++i) {
         const size_t at = directory + 2 + 12 * i;
         if (at + 12 > size) return {};
         const uint16_t tag = u16(at), type = u16(at + 2);
+        const uint32_t count = u32(at + 4);
         const uint32_t value = type == 3 ? u16(at + 8) : type == 4 ? u32(at + 8) : 0;
         if (tag == 256) width = value;
         if (tag == 257) height = value;
+        if (tag == 262) grey = value <= 1;
+        if (tag == 338 || (tag == 262 && value == 3)) alpha = true;
+        if (tag != 258) continue;
+        // SHORTs in the entry itself when two fit, else where it points.
+        const size_t values = count <= 2 ? at + 8 : u32(at + 8);
+        if (type != 3 || count == 0 || values > size || count > (size - values) / 2) {
+            deep = true;
+            continue;
+        }
+        for (uint32_t k = 0; k < count; ++k)
+            deep = deep || u16(values + 2 * k) > 8;
     }
-    // The samples' depth may lie elsewhere in the file: counted as 16 bits.
-    return head(width, height, kDeepDecoding);
+    // The samples' depth may lie elsewhere in the file: its decoding counted as 16 bits.
+    auto found = head(width, height, kDeepDecoding);
+    if (found && (deep || alpha)) {
+        found->own_pixel_bytes = ((grey ? 1 : 3) + (alpha ? 1 : 0)) * (deep ? 2 : 1);
+    }
+    return found;
 }
 
 // The header's numbers are text: width, height and (but for bitmaps) the largest sample, with
@@ -186,6 +223,14 @@ std::optional<PictureHead> bmp_head(const uint8_t* b, size_t size) {
     return head(load_le32(b + 18), rows, load_le16(b + 28) == 24 ? 0 : kDecoding);
 }
 
+// TGA's 18-byte header: alpha is possible in 32-bit pixels or 32-bit palette entries.
+std::optional<PictureHead> tga_head(const uint8_t* b) {
+    auto found = head(load_le16(b + 12), load_le16(b + 14), kDecoding);
+    const bool mapped = b[2] == 1 || b[2] == 9;
+    if (found && (mapped ? b[7] : b[16]) == 32) found->own_pixel_bytes = 4;
+    return found;
+}
+
 // The head by the kind of file; what is left after the others is TGA, whose 18-byte header is
 // whole.
 std::optional<PictureHead> head_by_kind(const uint8_t* bytes, size_t size) {
@@ -201,7 +246,7 @@ std::optional<PictureHead> head_by_kind(const uint8_t* bytes, size_t size) {
         return head(load_le16(bytes + 6), load_le16(bytes + 8), kDecoding);
     }
     if (bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7') return pnm_head(bytes, size);
-    return head(load_le16(bytes + 12), load_le16(bytes + 14), kDecoding);
+    return tga_head(bytes);
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ struct PictureHead {
     int32_t decoding_bytes = 0;
     int64_t stored_bytes = 0;
     bool file_kept = false;
-    // Bytes a pixel at the picture's own depth where a PNG header tells 16-bit channels or alpha
-    // (a tile may be made at that depth); 0 otherwise.
+    // Bytes a pixel at the picture's own depth where the header tells 16-bit channels or alpha,
+    // or leaves them possible (a TIFF palette or depth out of its directory, a WebP or TGA
+    // picture that may be transparent): a tile may be made at that depth. 0 otherwise.
     int32_t own_pixel_bytes = 0;
 };
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/ffmpeg.h"
@@ -9,9 +12,11 @@
 #include "images/cut_short.h"
 #include "images/gif_frames.h"
 #include "images/jpeg_decoder.h"
+#include "images/over_white.h"
 #include "images/picture_decoding.h"
 #include "images/picture_head.h"
 #include "images/png_decoder.h"
+#include "images/upright_rows.h"
 #include "raster/pixel_format.h"
 #include "streams/little_endian.h"
 
@@ -110,103 +115,56 @@ bool is_still_picture(const uint8_t* bytes, int32_t size) {
     return codec_of(bytes, size) != AV_CODEC_ID_NONE;
 }
 
-// A TIFF file's first directory: whether it tells samples of more than 8 bits, extra samples
-// (alpha) or a palette (which may hold alpha). A directory that cannot be read so tells them all,
-// and the decoder decides.
-bool tiff_may_be_deep(const uint8_t* b, int32_t size) {
-    const auto length = static_cast<uint32_t>(size);
-    const bool big = b[0] == 'M';
-    const auto u16 = [&](uint32_t at) {
-        return big ? static_cast<uint16_t>(b[at] << 8 | b[at + 1]) : load_le16(b + at);
-    };
-    const auto u32 = [&](uint32_t at) {
-        return big ? uint32_t{u16(at)} << 16 | u16(at + 2) : load_le32(b + at);
-    };
-    if (length < 8) return true;
-    const uint32_t directory = u32(4);
-    if (directory > length - 2) return true;
-    const uint32_t entries = u16(directory);
-    if (entries > (length - directory - 2) / 12) return true;
-    for (uint32_t i = 0; i < entries; ++i) {
-        const uint32_t at = directory + 2 + 12 * i;
-        const uint16_t tag = u16(at), type = u16(at + 2);
-        const uint32_t count = u32(at + 4);
-        if (tag == 338 || (tag == 262 && u16(at + 8) == 3)) return true;  // extra samples, palette
-        if (tag != 258) continue;
-        if (type != 3) return true;
-        // Bits per sample: SHORTs in the entry itself when two fit, else where it points.
-        const uint32_t values = count <= 2 ? at + 8 : u32(at + 8);
-        if (count == 0 || values > length || count > (length - values) / 2) return true;
-        for (uint32_t k = 0; k < count; ++k) {
-            if (u16(values + 2 * k) > 8) return true;
-        }
-    }
-    return false;
+namespace {
+
+// Whether a picture may hold samples deeper than 24-bit colour: a PNG file's own header and
+// chunks tell as it is decoded; a TIFF, WebP or TGA file's header tells (see PictureHead), or
+// when it cannot be read so the decoder decides. Other kinds are shown in 24 bits only.
+bool may_have_samples(AVCodecID id, const std::optional<PictureHead>& head) {
+    if (id == AV_CODEC_ID_PNG) return true;
+    if (id != AV_CODEC_ID_TIFF && id != AV_CODEC_ID_WEBP && id != AV_CODEC_ID_TARGA) return false;
+    return !head || head->own_pixel_bytes > 0;
 }
 
-// Whether a TIFF, WebP or TGA file's header leaves deep samples or alpha possible: a TIFF file's
-// directory tells them, a WebP file's extended or lossless header flags alpha, a TGA file has
-// 32-bit pixels or palette entries. Others are opaque 8-bit pictures without decoding them.
-bool header_allows_samples(AVCodecID id, const uint8_t* b, int32_t size) {
-    if (id == AV_CODEC_ID_TIFF) return tiff_may_be_deep(b, size);
-    if (id == AV_CODEC_ID_TARGA) {
-        const bool mapped = b[2] == 1 || b[2] == 9;
-        return mapped ? b[7] == 32 : b[16] == 32;
-    }
-    if (id != AV_CODEC_ID_WEBP) return true;
-    if (size < 25) return true;  // the decoder tells what is wrong with it
-    if (std::memcmp(b + 12, "VP8X", 4) == 0) return (b[20] & 0x10) != 0;
-    if (std::memcmp(b + 12, "VP8L", 4) == 0) return (load_le32(b + 21) & (1u << 28)) != 0;
-    return std::memcmp(b + 12, "VP8 ", 4) != 0;
-}
+}  // namespace
 
-std::optional<DeepPicture> read_still_samples(MemoryObject& data, int64_t most_pixels) {
-    const int32_t size = data.size();
-    most_pixels = std::min(most_pixels, StillImage::kMostPixels);
-    Decoding d;
-    const uint8_t* bytes = data.lock();
-    try {
-        const AVCodecID id = codec_of(bytes, size);
-        const bool deep_kind = id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_TIFF ||
-                               id == AV_CODEC_ID_WEBP || id == AV_CODEC_ID_TARGA;
-        if (!deep_kind || !header_allows_samples(id, bytes, size) ||
-            is_cut_short(id, bytes, size)) {
-            data.unlock();
-            return std::nullopt;
-        }
-        if (const auto head = read_picture_head(bytes, static_cast<size_t>(size))) {
-            require_pixels_within(int64_t{head->size.width} * head->size.height, most_pixels);
-        }
-        if (id == AV_CODEC_ID_PNG) {
-            auto picture = decode_png_samples(bytes, size, most_pixels);
-            data.unlock();
-            return picture;
-        }
-        decode(d, id, bytes, size, most_pixels);
-    } catch (...) {
-        data.unlock();
-        throw;
-    }
-    data.unlock();
-    const SampleFormat format = sample_format(static_cast<AVPixelFormat>(d.frame->format), d.frame);
-    if (format.scaled == AV_PIX_FMT_NONE) return std::nullopt;
-    return upright_samples(d.frame, format);
+StillPicture read_still_picture(MemoryObject& data, DeepSamples deep, int64_t most_pixels,
+                                Size at_least) {
+    StillPicture picture;
+    picture.shown.reset(new StillImage);
+    picture.shown->read(data, most_pixels, at_least, deep, picture.samples);
+    if (picture.samples && deep == DeepSamples::Instead) picture.shown.reset();
+    return picture;
 }
 
 StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
+    std::optional<DeepPicture> dropped;
+    read(data, most_pixels, at_least, DeepSamples::Dropped, dropped);
+}
+
+void StillImage::read(MemoryObject& data, int64_t most_pixels, Size at_least, DeepSamples deep,
+                      std::optional<DeepPicture>& samples) {
     const int32_t size = data.size();
     most_pixels = std::min(most_pixels, kMostPixels);
     Decoding d;
+    bool may_keep = false;
     {
         const uint8_t* bytes = data.lock();
         try {
             const AVCodecID id = codec_of(bytes, size);
             if (id == AV_CODEC_ID_NONE) bad_picture();
-            if (const auto head = read_picture_head(bytes, static_cast<size_t>(size))) {
+            const auto head = read_picture_head(bytes, static_cast<size_t>(size));
+            if (head) {
                 require_pixels_within(int64_t{head->size.width} * head->size.height, most_pixels);
             }
             if (is_cut_short(id, bytes, size)) bad_picture();
-            if (id == AV_CODEC_ID_MJPEG) {
+            may_keep = deep != DeepSamples::Dropped && may_have_samples(id, head);
+            if (may_keep && id == AV_CODEC_ID_PNG) {
+                samples = decode_png_samples(bytes, size, most_pixels);
+            }
+            if (samples) {
+                stored_format_ = samples->format();
+            } else if (id == AV_CODEC_ID_MJPEG) {
                 decode_jpeg(bytes, size, most_pixels, *this, at_least);
             } else if (id == AV_CODEC_ID_BMP && is_bit_field_bmp32(bytes, size)) {
                 decode_bit_field_bmp32(bytes, size, most_pixels, *this);
@@ -221,10 +179,46 @@ StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
         }
         data.unlock();
     }
+    if (samples) {
+        if (deep == DeepSamples::Beside) show(*samples);
+        return;
+    }
     if (d.frame == nullptr) return;
     const SampleFormat kept = sample_format(static_cast<AVPixelFormat>(d.frame->format), d.frame);
-    if (kept.scaled != AV_PIX_FMT_NONE) stored_format_ = kept.deep;
-    show_upright(d.frame, *this);
+    if (kept.scaled != AV_PIX_FMT_NONE) {
+        stored_format_ = kept.deep;
+        // Shown from the same frame, whose converter gives exactly the bytes it always has.
+        if (may_keep) samples = upright_samples(d.frame, kept, deep == DeepSamples::Beside);
+    }
+    if (!samples || deep == DeepSamples::Beside) show_upright(d.frame, *this);
+}
+
+void StillImage::show(const DeepPicture& samples) {
+    with_sample_type(samples.format(), [&](const auto* type) {
+        using Channel = std::remove_const_t<std::remove_pointer_t<decltype(type)>>;
+        const DeepFormat format = samples.format();
+        const Size size = samples.size();
+        shape_upright(*this, Orientation{}, size.width, size.height);
+        int32_t row_step = 0;
+        uint8_t* const top = lock_pixels(nullptr, row_step);
+        // Each row widened to RGBA, opaque where the file has no alpha, for flatten_row: the
+        // very arithmetic decode_png lays libpng's own RGBA rows over white with.
+        std::vector<Channel> rgba(4 * static_cast<size_t>(size.width));
+        const int32_t channels = format.channels;
+        for (int32_t v = 0; v < size.height; ++v) {
+            const auto* in = reinterpret_cast<const Channel*>(samples.row(v));
+            for (int32_t x = 0; x < size.width; ++x, in += channels) {
+                Channel* out = rgba.data() + 4 * static_cast<size_t>(x);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = in[format.grey() ? 0 : c];
+                out[3] =
+                    format.has_alpha() ? in[channels - 1] : std::numeric_limits<Channel>::max();
+            }
+            flatten_row(rgba.data(), size.width, top + static_cast<ptrdiff_t>(v) * row_step);
+        }
+        clear_row_padding(*this, top, row_step);
+        unlock_pixels({0, 0, -1, -1});
+    });
 }
 
 }  // namespace tilomat

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "raster/deep_picture.h"
@@ -8,6 +9,15 @@
 #include "streams/memory_object.h"
 
 namespace tilomat {
+
+// What a reader does with a picture whose own samples are deeper than 24-bit colour (16-bit
+// channels or transparency): drops them and shows it in 24 bits as StillImage does, keeps them
+// instead of the 24-bit picture (a tile made at the source's depth), or keeps them beside it (the
+// dialog, which shows 24 bits and saves at the source's depth).
+enum class DeepSamples { Dropped, Instead, Beside };
+
+class StillImage;
+struct StillPicture;
 
 // A picture file of the common kinds (PNG, JPEG, WebP, TIFF, GIF, TGA, the PNM family and BMP),
 // recognised by its content and decoded whole into 24-bit rows in memory (JPEG through
@@ -32,15 +42,32 @@ class StillImage : public MemorySurface {
     DeepFormat stored_format() const { return stored_format_; }
 
   private:
+    friend StillPicture read_still_picture(MemoryObject&, DeepSamples, int64_t, Size);
+
+    StillImage() = default;
+    // Decodes the data once: into samples when they are kept and the picture has deep ones (see
+    // read_still_picture), and into this picture's 24-bit rows unless the samples are kept
+    // instead of them.
+    void read(MemoryObject& data, int64_t most_pixels, Size at_least, DeepSamples deep,
+              std::optional<DeepPicture>& samples);
+    // The deep samples of a picture libpng decoded, laid over white and rounded exactly as
+    // decode_png shows the file.
+    void show(const DeepPicture& samples);
+
     DeepFormat stored_format_;
 };
 
-// A PNG, TIFF, WebP or TGA picture with 16-bit channels or transparency, decoded whole at its own
-// depth and channels (grey stays grey, a palette becomes colour, alpha stays straight), upright;
-// nothing for an 8-bit opaque picture, a picture cut short or another kind, which StillImage
-// shows as it always has. Errors as for StillImage.
-std::optional<DeepPicture> read_still_samples(MemoryObject& data,
-                                              int64_t most_pixels = StillImage::kMostPixels);
+// A still picture decoded once for a reader that may keep its deep samples: a PNG, TIFF, WebP or
+// TGA picture with 16-bit channels or transparency at its own depth and channels (grey stays
+// grey, a palette becomes colour, alpha stays straight), upright; and the 24-bit picture as
+// StillImage shows the file, none when the samples are kept instead of it. Any other picture
+// has no samples and is shown. Errors as for StillImage.
+struct StillPicture {
+    std::optional<DeepPicture> samples;
+    std::unique_ptr<StillImage> shown;
+};
+StillPicture read_still_picture(MemoryObject& data, DeepSamples deep,
+                                int64_t most_pixels = StillImage::kMostPixels, Size at_least = {});
 
 // Whether the bytes begin the way one of the files StillImage reads begins; the first
 // kStillPictureHeadSize bytes of a file decide.

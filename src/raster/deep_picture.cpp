@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/errors.h"
+#include "streams/large_pages.h"
 
 namespace tilomat {
 
@@ -18,6 +19,9 @@ DeepPicture::DeepPicture(DeepFormat format, Size size)
     } catch (const std::bad_alloc&) {
         throw_system_code(ENOMEM);
     }
+    // A deep picture is filled whole at once, by a decoder, a resample or a blend: large pages
+    // spare it a page fault for every 4 KiB of its first touch.
+    advise_large_pages(bytes_.get(), row_bytes_ * static_cast<size_t>(size.height));
 }
 
 DeepPicture with_depth(DeepPicture picture, int32_t bits) {

@@ -7,15 +7,16 @@
 
 namespace tilomat {
 
-void SourcePicture::load(const std::string& name, bool literal, Size at_least) {
+void SourcePicture::load(const std::string& name, bool literal, Size at_least, DeepSamples deep) {
     release();
     resolver_.init(false);
     try {
-        LoadedSource loaded = load_image(resolver_, name, literal, at_least);
+        LoadedSource loaded = load_image(resolver_, name, literal, at_least, deep);
         image_ = std::move(loaded.image);
+        samples_ = std::move(loaded.samples);
         // A still picture is decoded whole as it loads and reads its file no more: the file is
         // let go at once, so that its bytes do not stay in memory beside the picture's.
-        if (dynamic_cast<StillImage*>(image_.get()) != nullptr) {
+        if (samples_ || dynamic_cast<StillImage*>(image_.get()) != nullptr) {
             loaded.data.reset();
             resolver_.reset();
         } else {
@@ -46,6 +47,7 @@ void SourcePicture::make_tile_source() {
 
 void SourcePicture::release() {
     image_.reset();
+    samples_.reset();
     wrapped_.reset();
     data_.reset();
     resolver_.reset();

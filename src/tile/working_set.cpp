@@ -67,10 +67,12 @@ int64_t writing_bytes(const TileParameters& p, bool png_output) {
 
 // A tile made at the source's own depth: the decoded picture, an evened and a resampled copy,
 // the tile and its PNG file, each at the source's bytes a pixel. libpng decodes into the picture's
-// rows; FFmpeg's decoders hold their frame and converted rows as for a 24-bit picture.
+// rows; an FFmpeg decoder holds its frame and the converter's rows, each at most the picture's
+// bytes a pixel, and a copy of the stored bytes while the picture is read.
 int64_t deep_working_set(const PictureHead& head, const TileParameters& p) {
     const int64_t bytes = head.own_pixel_bytes;
     const int64_t source = bytes * head.size.width * head.size.height;
+    const int64_t decoding = head.decoding_bytes > 0 ? 2 * source + head.stored_bytes : 0;
     const int64_t copy = head.size != Size{p.W, p.H} ? bytes * p.W * p.H : 0;
     const int64_t evened = p.equalize ? source : 0;
     const int64_t width = p.W - p.X, height = p.H - p.Y;
@@ -80,7 +82,27 @@ int64_t deep_working_set(const PictureHead& head, const TileParameters& p) {
     const int64_t writing =
         std::min(2 * filtered,
                  kPartHeld * band_count(static_cast<int32_t>(width), static_cast<int32_t>(height)));
-    return kEveryTile + head.stored_bytes + source + evened + copy + tile + writing;
+    return kEveryTile + head.stored_bytes + source +
+           std::max(decoding, evened + copy + tile + writing);
+}
+
+// The source in 24-bit rows.
+int64_t rgb24_working_set(const PictureHead& head, const TileParameters& p, bool png_output) {
+    const Size size = head.size;
+    const int64_t source = picture_bytes(size.width, size.height);
+    // A decoder with frames of its own reads a copy of the stored bytes.
+    const int64_t decoding = int64_t{size.width} * size.height * head.decoding_bytes +
+                             (head.decoding_bytes > 0 ? head.stored_bytes : 0);
+    const bool scaled = size != Size{p.W, p.H} || p.equalize;
+    // Evened at its own size first, then scaled from that copy.
+    const bool evened_apart = p.equalize && size != Size{p.W, p.H};
+    const int64_t copy = scaled ? picture_bytes(p.W, p.H) : 0;
+    const int64_t evened = evened_apart ? source : 0;
+    const int64_t making = copy + std::max(evened, cut_bytes(p) + writing_bytes(p, png_output));
+    // A file let go once decoded is held while the picture is read, not beside its making.
+    if (!head.file_kept)
+        return kEveryTile + source + std::max(head.stored_bytes + decoding, making);
+    return kEveryTile + head.stored_bytes + source + std::max(decoding, making);
 }
 
 }  // namespace
@@ -102,22 +124,12 @@ std::optional<PictureHead> read_source_head(const std::string& name, bool litera
 
 int64_t tile_working_set(const PictureHead& head, const TileParameters& p, bool png_output,
                          bool keeps_depth) {
-    if (png_output && keeps_depth && head.own_pixel_bytes > 0) return deep_working_set(head, p);
-    const Size size = head.size;
-    const int64_t source = picture_bytes(size.width, size.height);
-    // A decoder with frames of its own reads a copy of the stored bytes.
-    const int64_t decoding = int64_t{size.width} * size.height * head.decoding_bytes +
-                             (head.decoding_bytes > 0 ? head.stored_bytes : 0);
-    const bool scaled = size != Size{p.W, p.H} || p.equalize;
-    // Evened at its own size first, then scaled from that copy.
-    const bool evened_apart = p.equalize && size != Size{p.W, p.H};
-    const int64_t copy = scaled ? picture_bytes(p.W, p.H) : 0;
-    const int64_t evened = evened_apart ? source : 0;
-    const int64_t making = copy + std::max(evened, cut_bytes(p) + writing_bytes(p, png_output));
-    // A file let go once decoded is held while the picture is read, not beside its making.
-    if (!head.file_kept)
-        return kEveryTile + source + std::max(head.stored_bytes + decoding, making);
-    return kEveryTile + head.stored_bytes + source + std::max(decoding, making);
+    const int64_t rgb24 = rgb24_working_set(head, p, png_output);
+    if (!png_output || !keeps_depth || head.own_pixel_bytes == 0) return rgb24;
+    // A PNG header tells its depth for certain. Where an FFmpeg decoder's picture may turn out
+    // opaque 8-bit colour after all, it is tiled in 24 bits: the larger way is held.
+    const int64_t deep = deep_working_set(head, p);
+    return head.decoding_bytes > 0 ? std::max(deep, rgb24) : deep;
 }
 
 }  // namespace tilomat

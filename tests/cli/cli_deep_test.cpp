@@ -33,7 +33,7 @@ using testing::write_file;
 std::optional<DeepPicture> samples_of_file(const std::string& path) {
     GlobalMemory memory;
     testing::fill_memory(memory, read_file(path));
-    return read_still_samples(memory);
+    return read_still_picture(memory, DeepSamples::Instead).samples;
 }
 
 // Channels that differ everywhere, alpha that is often 0 or full.

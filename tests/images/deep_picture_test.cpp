@@ -40,7 +40,7 @@ std::string to_string(const std::vector<uint8_t>& bytes) {
 std::optional<DeepPicture> read_samples(const std::string& file) {
     GlobalMemory memory;
     testing::fill_memory(memory, file);
-    return read_still_samples(memory);
+    return read_still_picture(memory, DeepSamples::Instead).samples;
 }
 
 void expect_same(const DeepPicture& a, const DeepPicture& b) {
@@ -160,6 +160,76 @@ TEST(DeepPicture, OtherKindsKeepSixteenBitsAndAlpha) {
             continue;
         }
         expect_same(*decoded, picture);
+    }
+}
+
+// One decoding serves a reader that keeps a deep picture's samples: beside them, the 24-bit
+// picture is the very one StillImage shows of the file; instead of them, there is none.
+TEST(DeepPicture, OneDecodingGivesTheSamplesAndTheTwentyFourBitPictureAlike) {
+    struct Case {
+        std::string what, file;
+        bool deep;
+    };
+    std::vector<Case> cases;
+    for (const DeepFormat f : kDeepFormats) {
+        cases.push_back({std::to_string(f.channels) + " channels of " + std::to_string(f.bits),
+                         png_file_of(varied_picture(f, {13, 7})), true});
+    }
+    const DeepPicture rgb16 = varied_picture({3, 16}, {9, 5});
+    // PNG takes 16-bit samples big-endian, TIFF little-endian.
+    testing::PictureSpec wide{AV_PIX_FMT_RGB48BE, 9, 5, {}, {}}, wide_le = wide;
+    wide_le.format = AV_PIX_FMT_RGB48LE;
+    for (int32_t y = 0; y < 5; ++y) {
+        for (int32_t x = 0; x < 9; ++x) {
+            for (int32_t c = 0; c < 3; ++c) {
+                const uint32_t v = sample_at(rgb16, x, y, c);
+                wide.rows.insert(wide.rows.end(), {uint8_t(v >> 8), uint8_t(v)});
+                wide_le.rows.insert(wide_le.rows.end(), {uint8_t(v), uint8_t(v >> 8)});
+            }
+        }
+    }
+    testing::PictureSpec palette{AV_PIX_FMT_PAL8, 4, 2, {0, 1, 2, 3, 3, 2, 1, 0}, {}};
+    palette.palette = {0x00123456, 0x80FF0000, 0xFF00FF00, 0xFF0000FF};
+    testing::PictureSpec rgba{AV_PIX_FMT_RGBA, 4, 2, {}, {}};
+    for (int i = 0; i < 32; ++i)
+        rgba.rows.push_back(static_cast<uint8_t>(i * 37 + (i % 4 == 3 ? 100 : 0)));
+    testing::PictureSpec bgra = rgba;
+    bgra.format = AV_PIX_FMT_BGRA;
+    const testing::PictureSpec rgb{AV_PIX_FMT_RGB24, 8, 8, std::vector<uint8_t>(192, 90), {}};
+    const std::string interlaced = testing::picture_file("png", wide, "flags=+ildct");
+    ASSERT_EQ(interlaced.at(28), 1);  // IHDR's interlace method: Adam7
+    cases.push_back({"interlaced 16-bit PNG", interlaced, true});
+    cases.push_back({"PNG palette with alpha", testing::picture_file("png", palette), true});
+    cases.push_back({"16-bit TIFF", testing::picture_file("tiff", wide_le), true});
+    cases.push_back({"TIFF with alpha", testing::picture_file("tiff", rgba), true});
+    cases.push_back({"TGA with alpha", testing::picture_file("targa", bgra), true});
+    cases.push_back(
+        {"WebP with alpha", testing::picture_file("libwebp", rgba, "lossless=1"), true});
+    cases.push_back({"opaque PNG", testing::picture_file("png", rgb), false});
+    cases.push_back({"opaque TIFF", testing::picture_file("tiff", rgb), false});
+    cases.push_back({"JPEG", testing::picture_file("mjpeg", rgb), false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlobalMemory memory;
+        testing::fill_memory(memory, c.file);
+        StillImage plain(memory);
+        StillPicture beside = read_still_picture(memory, DeepSamples::Beside);
+        ASSERT_EQ(beside.samples.has_value(), c.deep);
+        ASSERT_NE(beside.shown, nullptr);
+        EXPECT_EQ(beside.shown->get_size(), plain.get_size());
+        EXPECT_EQ(beside.shown->stored_format(), plain.stored_format());
+        EXPECT_EQ(testing::pixels_of(*beside.shown), testing::pixels_of(plain));
+        StillPicture instead = read_still_picture(memory, DeepSamples::Instead);
+        ASSERT_EQ(instead.samples.has_value(), c.deep);
+        EXPECT_EQ(instead.shown == nullptr, c.deep);
+        if (c.deep) {
+            expect_same(*instead.samples, *beside.samples);
+        } else {
+            EXPECT_EQ(testing::pixels_of(*instead.shown), testing::pixels_of(*beside.shown));
+        }
+        const StillPicture dropped = read_still_picture(memory, DeepSamples::Dropped);
+        EXPECT_FALSE(dropped.samples.has_value());
+        EXPECT_EQ(testing::pixels_of(*dropped.shown), testing::pixels_of(*beside.shown));
     }
 }
 

@@ -9,8 +9,11 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "images/still_image.h"
+#include "streams/global_memory.h"
 #include "support/bmp_bytes.h"
 #include "support/picture_files.h"
+#include "support/test_support.h"
 
 namespace tilomat {
 namespace {
@@ -64,6 +67,58 @@ TEST(PictureHead, EveryKindGivesItsSizeFromItsHeader) {
         EXPECT_EQ(head->size, (Size{37, 23})) << c.encoder << " " << c.format;
         EXPECT_EQ(head->decoding_bytes, c.decoding_bytes) << c.encoder << " " << c.format;
         EXPECT_EQ(head->stored_bytes, static_cast<int64_t>(file.size())) << c.encoder;
+    }
+}
+
+// The bytes a pixel of a picture that a tile may keep at its own depth: told by the header,
+// before anything is decoded, and those of the samples the decoder then keeps; none for a
+// picture that can only be opaque 8-bit colour. A PNG palette's transparency lies in a chunk of
+// its own; a TIFF palette may hold alpha, which the decoder finds not to be there.
+TEST(PictureHead, TellsTheBytesAPixelOfAPictureKeptAtItsDepth) {
+    struct Case {
+        const char* encoder;
+        const char* options;
+        AVPixelFormat format;
+        int bytes_per_pixel;
+        int32_t own;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"png", "", AV_PIX_FMT_RGB24, 3, 0, false},
+        {"png", "", AV_PIX_FMT_RGB48BE, 6, 6, true},
+        {"png", "", AV_PIX_FMT_GRAY16BE, 2, 2, true},
+        {"png", "", AV_PIX_FMT_YA8, 2, 2, true},
+        {"png", "", AV_PIX_FMT_PAL8, 1, 0, false},
+        {"png", "", AV_PIX_FMT_PAL8, 1, 4, true},
+        {"tiff", "", AV_PIX_FMT_RGB24, 3, 0, false},
+        {"tiff", "", AV_PIX_FMT_RGB48LE, 6, 6, true},
+        {"tiff", "", AV_PIX_FMT_GRAY16LE, 2, 2, true},
+        {"tiff", "", AV_PIX_FMT_RGBA, 4, 4, true},
+        {"tiff", "", AV_PIX_FMT_PAL8, 1, 4, false},
+        {"targa", "", AV_PIX_FMT_RGB24, 3, 0, false},
+        {"targa", "", AV_PIX_FMT_BGRA, 4, 4, true},
+        {"libwebp", "", AV_PIX_FMT_RGB24, 3, 0, false},
+        {"libwebp", "lossless=1", AV_PIX_FMT_RGBA, 4, 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.encoder << " " << c.format);
+        PictureSpec p = picture(c.format, c.bytes_per_pixel);
+        // A palette with an entry that sees through, or an opaque one.
+        if (c.format == AV_PIX_FMT_PAL8) p.palette.assign(256, c.kept ? 0x80102030 : 0xFF102030);
+        // Some pixels see through, so that alpha is kept.
+        if (c.format == AV_PIX_FMT_RGBA || c.format == AV_PIX_FMT_BGRA) p.rows[3] = 0x40;
+        if (c.format == AV_PIX_FMT_YA8) p.rows[1] = 0x40;
+        const std::string file = picture_file(c.encoder, p, c.options);
+        const auto head = head_of(file);
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->own_pixel_bytes, c.own);
+        GlobalMemory memory;
+        testing::fill_memory(memory, file);
+        const StillPicture read = read_still_picture(memory, DeepSamples::Instead);
+        ASSERT_EQ(read.samples.has_value(), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(read.samples->format().pixel_bytes(), c.own);
+        }
     }
 }
 

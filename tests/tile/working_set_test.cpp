@@ -192,5 +192,38 @@ TEST(TileWorkingSet, ASourceKeptAtItsOwnDepthCountsItsBytesAPixel) {
     EXPECT_EQ(tile_working_set(kPhoto, own, true, true), tile_working_set(kPhoto, own, true));
 }
 
+// A 16-bit TIFF, or a TGA or WebP picture with alpha, tiled at its own depth is counted at its
+// own bytes a pixel as a PNG is, from its header, and with its decoder's frame and rows; one
+// whose picture may yet turn out opaque 8-bit colour, no less than it takes in 24 bits.
+TEST(TileWorkingSet, OtherKindsKeptAtTheirOwnDepthCountTheirBytesAPixel) {
+    TempDir dir;
+    struct Case {
+        const char* encoder;
+        const char* options;
+        AVPixelFormat format;
+        int32_t own;
+    };
+    for (const Case& c : {Case{"tiff", "", AV_PIX_FMT_RGB48LE, 6},
+                          {"tiff", "", AV_PIX_FMT_RGBA, 4},
+                          {"targa", "", AV_PIX_FMT_BGRA, 4},
+                          {"libwebp", "lossless=1", AV_PIX_FMT_RGBA, 4}}) {
+        SCOPED_TRACE(c.encoder);
+        testing::PictureSpec spec{c.format, 400, 300, {}, {}};
+        spec.rows.assign(static_cast<size_t>(c.own) * 400 * 300, 0x40);
+        testing::write_file(dir.file("in.pic"), testing::picture_file(c.encoder, spec, c.options));
+        const auto head = read_source_head(dir.file("in.pic"));
+        ASSERT_TRUE(head.has_value());
+        ASSERT_EQ(head->own_pixel_bytes, c.own);
+        const TileParameters scaled{800, 600, 20, 20};
+        const int64_t kept = tile_working_set(*head, scaled, true, true);
+        const int64_t source = c.own * 400 * 300, copy = c.own * 800 * 600,
+                      tile = c.own * 780 * 580;
+        // The picture beside its decoder's frame and rows, then beside its copy and tile.
+        EXPECT_GE(kept, head->stored_bytes + 3 * source);
+        EXPECT_GE(kept, head->stored_bytes + source + copy + 2 * tile);
+        EXPECT_GE(kept, tile_working_set(*head, scaled, true));
+    }
+}
+
 }  // namespace
 }  // namespace tilomat
