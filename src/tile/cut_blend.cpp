@@ -266,13 +266,15 @@ void CutBlend::make_foot() {
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
             const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
-                for (int32_t c = 0; c < ow_; ++c) {
-                    const float own_share =
-                        foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r);
-                    for (int32_t at = 3 * c; at < 3 * c + 3; ++at) {
-                        out[at] = to_byte(own_share * own[at] + (1 - own_share) * far[at] +
-                                          (fade - own_share) * tone[at]);
-                    }
+                // Each value's share first, into the spare row, so that the blend is one flat
+                // loop on vectors.
+                float* share = row.spare.data();
+                for (int32_t c = 0; c < ow_; ++c)
+                    std::fill_n(share + 3 * c, 3,
+                                foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r));
+                for (size_t at = 0; at < length; ++at) {
+                    out[at] = to_byte(share[at] * own[at] + (1 - share[at]) * far[at] +
+                                      (fade - share[at]) * tone[at]);
                 }
                 continue;
             }
