@@ -10,7 +10,7 @@ namespace {
 
 // Errors of this many values at most are asked for at once (but never fewer than kStrip steps),
 // so that the steps of a strip can still be shared out among threads.
-constexpr size_t kStripValues = size_t{1} << 16;
+constexpr size_t kStripValues = size_t{1} << 20;
 constexpr int32_t kStrip = 256;
 constexpr int32_t kReach = 2;  // the most positions a path moves from step to step
 
