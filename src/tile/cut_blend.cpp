@@ -85,11 +85,18 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
         Point origin;
         const Lift* lift;
     };
-    // Where the picture ends, each margin's tone goes on with its own side's light.
-    const Lift across_columns =
-        band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
-    const Lift across_rows =
-        band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+    // Where the picture ends, each margin's tone goes on with its own side's light. The two
+    // lifts are read side by side, so that their rows' trips to memory overlap.
+    Lift across_columns, across_rows;
+    in_pieces(2, band_threads(), [&](int32_t b) {
+        if (b == 0) {
+            across_columns =
+                band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
+        } else {
+            across_rows =
+                band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+        }
+    });
     LowPass upper;
     const Tone tones[] = {
         {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
