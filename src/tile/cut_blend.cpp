@@ -174,11 +174,15 @@ void CutBlend::cut_side() {
                 float* const e = errors + static_cast<ptrdiff_t>(t - from) * count;
                 place_errors(apart.data(), apart.data() + 3, apart.data() + 6, count, e, 1,
                              spare.data());
-                float before = 0;  // the far side's light misses before each position
+                // The far side's light misses before each position, less the least of them.
+                float before = 0, least = 0;
                 for (int32_t i = 0; i < count; ++i) {
-                    e[i] += before;
+                    spare[static_cast<size_t>(i)] = before;
+                    least = std::min(least, before);
                     before += light_miss(tone.data() + 3 * (i + 1), cut.low + i, p_.X);
                 }
+                for (int32_t i = 0; i < count; ++i)
+                    e[i] += spare[static_cast<size_t>(i)] - least;
             }
         });
     });
@@ -205,9 +209,9 @@ void CutBlend::cut_foot() {
             const size_t values = row.own.size();
             std::vector<float> apart(3 * values), spare(values);
             const size_t n = static_cast<size_t>(end - first);
-            // Each column's light misses of the far side before its position so far, at the
-            // middle row's position and at the row just read.
-            std::vector<float> before(n), middle_misses(n), misses(n);
+            // Each column's light misses of the far side before its position so far, the least
+            // of those sums, and the misses at the middle row's position and at the row just read.
+            std::vector<float> before(n), least(n), middle_misses(n), misses(n);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
                 for (size_t c = 0; c < n; ++c)
@@ -226,9 +230,17 @@ void CutBlend::cut_foot() {
                 place_errors(rows(i - 2), rows(i - 1), to, end - first, e, count, spare.data());
                 for (size_t c = 0; c < n; ++c) {
                     e[c * static_cast<size_t>(count)] += before[c];
+                    least[c] = std::min(least[c], before[c]);
                     before[c] += middle_misses[c];
                 }
                 middle_misses.swap(misses);
+            }
+            // The light adds nothing at each column's best position, so that a move of two
+            // never gains by the position it passes.
+            float* const column = errors + static_cast<ptrdiff_t>(first - from) * count;
+            for (size_t c = 0; c < n; ++c) {
+                for (int32_t q = 0; q < count; ++q)
+                    column[c * static_cast<size_t>(count) + static_cast<size_t>(q)] -= least[c];
             }
         });
     });
