@@ -313,13 +313,13 @@ void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) con
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
 void CutBlend::make_foot() {
     const size_t length = 3 * static_cast<size_t>(ow_);
-    foot_.emplace(static_cast<size_t>(foot_rows_) * length);
+    foot_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-            uint8_t* out = foot_->as<uint8_t>() + static_cast<size_t>(r) * length;
+            uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
             const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
                 // Each value's share first, into the spare row, so that the blend is one flat
@@ -350,7 +350,7 @@ void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride
     std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
-            std::memcpy(out, foot_->as<uint8_t>() + static_cast<size_t>(r) * length, length);
+            std::memcpy(out, foot_.get() + static_cast<size_t>(r) * length, length);
             continue;
         }
         std::memcpy(out, source_ + static_cast<ptrdiff_t>(r) * stride_, length);

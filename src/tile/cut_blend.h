@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "streams/large_pages.h"
 #include "tile/band_cut.h"
 #include "tile/band_split.h"
 #include "tile/tile_blend.h"
@@ -65,7 +65,7 @@ class CutBlend {
     // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
     LowPass side_tone_, far_, foot_tone_;
     CutPaths paths_;
-    std::optional<LargePageBuffer> foot_;  // the tile's rows below foot_rows_, 3 * OW bytes each
+    std::unique_ptr<uint8_t[]> foot_;  // the tile's rows below foot_rows_, 3 * OW bytes each
 };
 
 }  // namespace tilomat
