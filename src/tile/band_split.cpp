@@ -147,16 +147,26 @@ Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period,
         });
         return l;
     }
-    // Across the band's columns at each row.
+    // Across the band's columns at each row: the row's bytes summed into kLanes sums, a whole
+    // number of pixels apart, so that the loop runs on vectors; each channel's sum is then those
+    // of its lanes.
+    constexpr int32_t kLanes = 48;
     const ptrdiff_t further = 3 * static_cast<ptrdiff_t>(period.width);
+    const int32_t bytes = 3 * lines;
     in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) {
             const uint8_t* p = pixels + static_cast<ptrdiff_t>(y) * stride + 3 * band.x;
-            int32_t sums[3] = {0, 0, 0};
-            for (int32_t x = 0; x < lines; ++x, p += 3) {
-                for (int32_t k = 0; k < 3; ++k)
-                    sums[k] += p[k] - p[k + further];
+            int32_t lanes[kLanes] = {};
+            int32_t v = 0;
+            for (; v + kLanes <= bytes; v += kLanes) {
+                for (int32_t i = 0; i < kLanes; ++i)
+                    lanes[i] += p[v + i] - p[v + i + further];
             }
+            for (int32_t i = 0; v < bytes; ++i, ++v)
+                lanes[i] += p[v] - p[v + further];
+            int32_t sums[3] = {0, 0, 0};
+            for (int32_t i = 0; i < kLanes; ++i)
+                sums[i % 3] += lanes[i];
             for (size_t k = 0; k < 3; ++k)
                 l.levels[3 * static_cast<size_t>(y) + k] = mean(sums[k]);
         }

@@ -46,6 +46,24 @@ void place_errors(const float* before, const float* at, const float* after, int3
         errors[i * step] = spare[3 * i] + spare[3 * i + 1] + spare[3 * i + 2];
 }
 
+// Each side's detail keeps the contrast of its own light. Where the band's tone has faded a share
+// f of the way from the far side's light to our own, the far side's detail shown there is off by
+// f of the step in light, and our own by 1 - f: squared, f^2 and (1 - f)^2 of the tones' squared
+// difference. So a cut with the far side before it and our own after costs, beyond what the
+// cut's place costs anyway, the sum before it of (2f - 1) times that square: it is drawn to the
+// middle of the band where the two lights differ, and left where the details say where they are
+// alike. This weight makes it count against the details' differences; it keeps the far side's
+// brighter edges from filling most of a band that fades into a darker one.
+constexpr float kLightWeight = 0.5f;
+
+// What showing the far side rather than our own at position at of a band width across adds to
+// the cost of a cut after it, from the two sides' tone difference there (3 channels).
+float light_miss(const float* difference, int32_t at, int32_t width) {
+    const float fade = static_cast<float>(at + 1) / static_cast<float>(width);
+    return kLightWeight * (2 * fade - 1) *
+           (squared(difference[0]) + squared(difference[1]) + squared(difference[2]));
+}
+
 // The threads a banded operation may use now: those of a band count that rows do not limit.
 int32_t band_threads() {
     return band_count(1 << 16, 1 << 16);
@@ -85,11 +103,18 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
         Point origin;
         const Lift* lift;
     };
-    // Where the picture ends, each margin's tone goes on with its own side's light.
-    const Lift across_columns =
-        band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
-    const Lift across_rows =
-        band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+    // Where the picture ends, each margin's tone goes on with its own side's light. The two
+    // lifts are read side by side, so that their rows' trips to memory overlap.
+    Lift across_columns, across_rows;
+    in_pieces(2, band_threads(), [&](int32_t b) {
+        if (b == 0) {
+            across_columns =
+                band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
+        } else {
+            across_rows =
+                band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+        }
+    });
     LowPass upper;
     const Tone tones[] = {
         {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
@@ -146,8 +171,18 @@ void CutBlend::cut_side() {
                 const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
                 for (size_t v = 0; v < values; ++v)
                     apart[v] = static_cast<float>(own[v] - far[v]) - tone[v];
-                place_errors(apart.data(), apart.data() + 3, apart.data() + 6, count,
-                             errors + static_cast<ptrdiff_t>(t - from) * count, 1, spare.data());
+                float* const e = errors + static_cast<ptrdiff_t>(t - from) * count;
+                place_errors(apart.data(), apart.data() + 3, apart.data() + 6, count, e, 1,
+                             spare.data());
+                // The far side's light misses before each position, less the least of them.
+                float before = 0, least = 0;
+                for (int32_t i = 0; i < count; ++i) {
+                    spare[static_cast<size_t>(i)] = before;
+                    least = std::min(least, before);
+                    before += light_miss(tone.data() + 3 * (i + 1), cut.low + i, p_.X);
+                }
+                for (int32_t i = 0; i < count; ++i)
+                    e[i] += spare[static_cast<size_t>(i)] - least;
             }
         });
     });
@@ -173,18 +208,39 @@ void CutBlend::cut_foot() {
             // rows of them at a time, the errors of the middle one's position made from them.
             const size_t values = row.own.size();
             std::vector<float> apart(3 * values), spare(values);
+            const size_t n = static_cast<size_t>(end - first);
+            // Each column's light misses of the far side before its position so far, the least
+            // of those sums, and the misses at the middle row's position and at the row just read.
+            std::vector<float> before(n), least(n), middle_misses(n), misses(n);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
+                for (size_t c = 0; c < n; ++c)
+                    misses[c] = light_miss(row.tone.data() + 3 * c, cut.low - 1 + i, p_.Y);
                 float* to = apart.data() + static_cast<size_t>(i % 3) * values;
                 for (size_t v = 0; v < values; ++v)
                     to[v] = row.own[v] - row.far[v] - row.tone[v];
-                if (i < 2) continue;
+                if (i < 2) {
+                    middle_misses.swap(misses);
+                    continue;
+                }
                 const auto rows = [&](int32_t r) {
                     return apart.data() + static_cast<size_t>(r % 3) * values;
                 };
-                place_errors(rows(i - 2), rows(i - 1), to, end - first,
-                             errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2), count,
-                             spare.data());
+                float* const e = errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2);
+                place_errors(rows(i - 2), rows(i - 1), to, end - first, e, count, spare.data());
+                for (size_t c = 0; c < n; ++c) {
+                    e[c * static_cast<size_t>(count)] += before[c];
+                    least[c] = std::min(least[c], before[c]);
+                    before[c] += middle_misses[c];
+                }
+                middle_misses.swap(misses);
+            }
+            // The light adds nothing at each column's best position, so that a move of two
+            // never gains by the position it passes.
+            float* const column = errors + static_cast<ptrdiff_t>(first - from) * count;
+            for (size_t c = 0; c < n; ++c) {
+                for (int32_t q = 0; q < count; ++q)
+                    column[c * static_cast<size_t>(count) + static_cast<size_t>(q)] -= least[c];
             }
         });
     });
@@ -266,13 +322,15 @@ void CutBlend::make_foot() {
             uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
             const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
-                for (int32_t c = 0; c < ow_; ++c) {
-                    const float own_share =
-                        foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r);
-                    for (int32_t at = 3 * c; at < 3 * c + 3; ++at) {
-                        out[at] = to_byte(own_share * own[at] + (1 - own_share) * far[at] +
-                                          (fade - own_share) * tone[at]);
-                    }
+                // Each value's share first, into the spare row, so that the blend is one flat
+                // loop on vectors.
+                float* share = row.spare.data();
+                for (int32_t c = 0; c < ow_; ++c)
+                    std::fill_n(share + 3 * c, 3,
+                                foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r));
+                for (size_t at = 0; at < length; ++at) {
+                    out[at] = to_byte(share[at] * own[at] + (1 - share[at]) * far[at] +
+                                      (fade - share[at]) * tone[at]);
                 }
                 continue;
             }

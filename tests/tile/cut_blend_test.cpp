@@ -47,6 +47,15 @@ std::vector<uint8_t> texture(int32_t w, int32_t h, uint32_t seed) {
     });
 }
 
+// count values of fine noise, -6 to 6, different for every seed.
+std::vector<int8_t> fine_noise(int32_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<int8_t> noise(static_cast<size_t>(count));
+    for (auto& n : noise)
+        n = static_cast<int8_t>(static_cast<int32_t>(random() % 13) - 6);
+    return noise;
+}
+
 std::vector<uint8_t> tile_of(const std::vector<uint8_t>& src, const TileParameters& p) {
     const int32_t ts = row_stride(p.W - p.X);
     std::vector<uint8_t> tile(static_cast<size_t>(ts) * static_cast<size_t>(p.H - p.Y));
@@ -133,10 +142,7 @@ TEST(CutBlend, ANarrowBandIsTheLinearBlendsBytes) {
 // the band, or the seam shows as a light or dark edge along the cut.
 TEST(CutBlend, KeepsTheLinearFadesToneUnderLightFromAnySide) {
     constexpr int32_t kW = 600, kH = 400;
-    std::mt19937 random(21);
-    std::vector<int8_t> noise(static_cast<size_t>(kW * kH));
-    for (auto& n : noise)
-        n = static_cast<int8_t>(static_cast<int32_t>(random() % 13) - 6);
+    const std::vector<int8_t> noise = fine_noise(kW * kH, 21);
     struct Light {
         double across, down;  // levels per pixel to the right and up
     };
@@ -308,6 +314,34 @@ TEST(CutBlend, PathsFoundInOnePictureCutAnotherAlike) {
     // Paths of another size are refused, not read beyond.
     const CutPaths short_paths{paths.side, {}};
     EXPECT_THROW(CutBlend(src.data(), ss, p, &short_paths), std::invalid_argument);
+}
+
+// Detail alike on both sides of each band but for the light, which scales it: the details say
+// nothing of where to cut, and the cut keeps to the middle of each band, where neither side's
+// contrast is far from the faded light's, instead of showing the brighter side's stronger detail
+// across most of the band.
+TEST(CutBlend, KeepsToTheMiddleOfABandWhereOnlyTheLightDiffers) {
+    constexpr int32_t kW = 400, kH = 300;
+    const std::vector<int8_t> noise = fine_noise(kW * kH, 5);
+    for (const double slope : {0.3, -0.3}) {
+        for (const auto& [x, y] : {std::pair{80, 80}, {40, 120}}) {
+            const int32_t ow = kW - x, oh = kH - y;
+            const auto src = make_source(kW, kH, [&](int32_t t, int32_t c, int32_t k) {
+                const double lit = 128 + slope * (c - kW / 2 + t - kH / 2) + 4 * k;
+                return static_cast<uint8_t>(
+                    lit * (1 + noise[static_cast<size_t>(t % oh * kW + c % ow)] / 30.0));
+            });
+            const CutBlend blend(src.data(), row_stride(kW), cut({kW, kH, x, y}));
+            const auto off_middle = [](const std::vector<int32_t>& path, int32_t width) {
+                double sum = 0;
+                for (const int32_t at : path)
+                    sum += at;
+                return std::abs(sum / static_cast<double>(path.size()) - (width - 1) / 2.0) / width;
+            };
+            EXPECT_LE(off_middle(blend.paths().side, x), 0.1) << slope << " " << x << "x" << y;
+            EXPECT_LE(off_middle(blend.paths().foot, y), 0.1) << slope << " " << x << "x" << y;
+        }
+    }
 }
 
 TEST(BandCut, FadesWithinTheBandAndNoneBelowFour) {
