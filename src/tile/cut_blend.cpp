@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 #include "raster/row_bands.h"
@@ -15,8 +15,10 @@ namespace {
 constexpr int32_t kFeather = 2;
 
 // Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors.
-uint8_t to_byte(float v) {
-    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, 255));
+template <typename T>
+T to_sample(float v) {
+    constexpr int32_t kMost = std::numeric_limits<T>::max();
+    return static_cast<T>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, kMost));
 }
 
 float squared(float v) {
@@ -35,15 +37,20 @@ float linear_fade(float own, float far, int32_t at, int32_t width) {
 constexpr float kEdgeWeight = 0.25f;
 
 // The errors of count positions of a cut, errors[i * step] for position i, from the two sides'
-// differences less their tone at them (at, 3 channels each) and at the positions before and
+// differences less their tone at them (at, C channels each) and at the positions before and
 // after each (before, after): how far the two sides differ there, and how far their gradients
-// across the cut differ. spare holds 3 * count values. Flat loops, so that they run on vectors.
+// across the cut differ. spare holds C * count values. Flat loops, so that they run on vectors.
+template <int C>
 void place_errors(const float* before, const float* at, const float* after, int32_t count,
                   float* errors, ptrdiff_t step, float* spare) {
-    for (int32_t v = 0; v < 3 * count; ++v)
+    for (int32_t v = 0; v < C * count; ++v)
         spare[v] = squared(at[v]) + kEdgeWeight * squared(after[v] - before[v]);
-    for (int32_t i = 0; i < count; ++i)
-        errors[i * step] = spare[3 * i] + spare[3 * i + 1] + spare[3 * i + 2];
+    for (int32_t i = 0; i < count; ++i) {
+        float sum = spare[C * i];
+        for (int32_t k = 1; k < C; ++k)
+            sum += spare[C * i + k];
+        errors[i * step] = sum;
+    }
 }
 
 // The threads a banded operation may use now: those of a band count that rows do not limit.
@@ -64,8 +71,9 @@ void in_pieces(int32_t pieces, int32_t threads, Piece piece) {
 
 }  // namespace
 
-CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
-                   const CutPaths* paths)
+template <typename T, int C>
+CutBlendOf<T, C>::CutBlendOf(const T* source, ptrdiff_t source_stride, const TileParameters& p,
+                             const CutPaths* paths)
     : source_(source),
       stride_(source_stride),
       p_(p),
@@ -80,17 +88,17 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     // side's blocks start at the corner of its own copy of the tile, so that a source that
     // already repeats at the tile's size gives both sides the same tone.
     struct Tone {
-        LowPass* tone;
+        LowPassOf<T, C>* tone;
         Rect area;
         Point origin;
         const Lift* lift;
     };
     // Where the picture ends, each margin's tone goes on with its own side's light.
     const Lift across_columns =
-        band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
+        band_lift<C>(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
     const Lift across_rows =
-        band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
-    LowPass upper;
+        band_lift<C>(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+    LowPassOf<T, C> upper;
     const Tone tones[] = {
         {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
         {&far_, {ow_, 0, p.X, p.H}, {ow_, 0}, &across_columns},
@@ -102,7 +110,8 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     const int32_t each = std::max(1, threads / std::min(count, threads));
     in_pieces(count, threads, [&](int32_t b) {
         const Tone& t = tones[b];
-        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
+        *t.tone =
+            LowPassOf<T, C>(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
     });
     // Only the difference of the two sides' tones is blended: own less far.
     side_tone_.subtract(far_);
@@ -123,31 +132,32 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     make_foot();
 }
 
-CutBlend::FootRow::FootRow(int32_t columns)
-    : own(3 * static_cast<size_t>(columns)),
+template <typename T, int C>
+CutBlendOf<T, C>::FootRow::FootRow(int32_t columns)
+    : own(C * static_cast<size_t>(columns)),
       far(own.size()),
       tone(own.size()),
       spare(2 * own.size()) {}
 
 // The side band's cut runs through every source row, the top margin's too, so that the band
 // goes on across the tile's top and bottom edges as it does through the tile.
-void CutBlend::cut_side() {
+template <typename T, int C>
+void CutBlendOf<T, C>::cut_side() {
     const BandCut& cut = *side_cut_;
     const int32_t count = cut.high - cut.low + 1;
     paths_.side = cheapest_path(p_.H, cut, {}, [&](int32_t from, int32_t to, float* errors) {
         in_row_bands(to - from, 64 * count, [&](int32_t first, int32_t end) {
             // The two sides' difference less its tone, one position beyond each end as well.
-            const size_t values = 3 * static_cast<size_t>(count + 2);
+            const size_t values = C * static_cast<size_t>(count + 2);
             std::vector<float> tone(values), apart(values), spare(values);
             for (int32_t t = from + first; t < from + end; ++t) {
                 side_tone_.row(cut.low - 1, t, count + 2, tone.data());
-                const uint8_t* own =
-                    source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * (cut.low - 1);
-                const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
+                const T* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + C * (cut.low - 1);
+                const T* far = own + C * static_cast<ptrdiff_t>(ow_);
                 for (size_t v = 0; v < values; ++v)
                     apart[v] = static_cast<float>(own[v] - far[v]) - tone[v];
-                place_errors(apart.data(), apart.data() + 3, apart.data() + 6, count,
-                             errors + static_cast<ptrdiff_t>(t - from) * count, 1, spare.data());
+                place_errors<C>(apart.data(), apart.data() + C, apart.data() + 2 * C, count,
+                                errors + static_cast<ptrdiff_t>(t - from) * count, 1, spare.data());
             }
         });
     });
@@ -155,7 +165,8 @@ void CutBlend::cut_side() {
 
 // The foot band's cut starts and ends at the same row, so that it goes on across the tile's left
 // and right edges.
-void CutBlend::cut_foot() {
+template <typename T, int C>
+void CutBlendOf<T, C>::cut_foot() {
     const BandCut& cut = *foot_cut_;
     const int32_t count = cut.high - cut.low + 1;
     const int32_t middle = (cut.low + cut.high) / 2;
@@ -182,9 +193,9 @@ void CutBlend::cut_foot() {
                 const auto rows = [&](int32_t r) {
                     return apart.data() + static_cast<size_t>(r % 3) * values;
                 };
-                place_errors(rows(i - 2), rows(i - 1), to, end - first,
-                             errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2), count,
-                             spare.data());
+                place_errors<C>(rows(i - 2), rows(i - 1), to, end - first,
+                                errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2),
+                                count, spare.data());
             }
         });
     });
@@ -193,22 +204,24 @@ void CutBlend::cut_foot() {
 // The side band at source row t, columns first to end - 1 (value[0] is column first's): the
 // tone fades from the right margin's into the band's own, the detail changes sides at the cut.
 // tone is room for the difference of the two sides' tones.
-void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const {
-    const uint8_t* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * first;
-    const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
+template <typename T, int C>
+void CutBlendOf<T, C>::side_row(int32_t t, int32_t first, int32_t end, float* value,
+                                float* tone) const {
+    const T* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + C * first;
+    const T* far = own + C * static_cast<ptrdiff_t>(ow_);
     if (!side_cut_) {
-        for (int32_t c = first; c < end; ++c, own += 3, far += 3, value += 3) {
-            for (int32_t k = 0; k < 3; ++k)
+        for (int32_t c = first; c < end; ++c, own += C, far += C, value += C) {
+            for (int32_t k = 0; k < C; ++k)
                 value[k] = linear_fade(own[k], far[k], c + 1, p_.X);
         }
         return;
     }
     side_tone_.row(first, t, end - first, tone);
     const int32_t cut = paths_.side[static_cast<size_t>(t)];
-    for (int32_t c = first; c < end; ++c, own += 3, far += 3, value += 3, tone += 3) {
+    for (int32_t c = first; c < end; ++c, own += C, far += C, value += C, tone += C) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
         const float own_share = side_cut_->weight(cut, c);
-        for (int32_t k = 0; k < 3; ++k) {
+        for (int32_t k = 0; k < C; ++k) {
             value[k] = own_share * static_cast<float>(own[k]) +
                        (1 - own_share) * static_cast<float>(far[k]) + (fade - own_share) * tone[k];
         }
@@ -217,12 +230,14 @@ void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, flo
 
 // The tone of the side band at source row t, columns first to end - 1 (tone[0] is column
 // first's), faded from the right margin's into the band's own.
-void CutBlend::corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const {
+template <typename T, int C>
+void CutBlendOf<T, C>::corner_tone(int32_t t, int32_t first, int32_t end, float* tone,
+                                   float* spare) const {
     far_.row(ow_ + first, t, end - first, tone);
     side_tone_.row(first, t, end - first, spare);
     for (int32_t c = first; c < end; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
-        for (int32_t at = 3 * (c - first); at < 3 * (c - first) + 3; ++at)
+        for (int32_t at = C * (c - first); at < C * (c - first) + C; ++at)
             tone[at] += fade * spare[at];
     }
 }
@@ -230,16 +245,17 @@ void CutBlend::corner_tone(int32_t t, int32_t first, int32_t end, float* tone, f
 // The foot band's layers at its row r, columns first to end - 1: the band's own row r and the
 // top margin's row r + OH, each the side band where it lies and the source beyond. A foot band
 // that only fades needs no tone.
-void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const {
+template <typename T, int C>
+void CutBlendOf<T, C>::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const {
     const int32_t beyond = std::clamp(side_columns_, first, end);
-    const size_t corner = 3 * static_cast<size_t>(beyond - first);
+    const size_t corner = C * static_cast<size_t>(beyond - first);
     if (corner > 0) {
         side_row(r, first, beyond, row.own.data(), row.spare.data());
         side_row(r + oh_, first, beyond, row.far.data(), row.spare.data());
     }
-    const uint8_t* own = source_ + static_cast<ptrdiff_t>(r) * stride_ + 3 * first;
-    const uint8_t* far = own + static_cast<ptrdiff_t>(oh_) * stride_;
-    for (size_t b = corner; b < 3 * static_cast<size_t>(end - first); ++b) {
+    const T* own = source_ + static_cast<ptrdiff_t>(r) * stride_ + C * first;
+    const T* far = own + static_cast<ptrdiff_t>(oh_) * stride_;
+    for (size_t b = corner; b < C * static_cast<size_t>(end - first); ++b) {
         row.own[b] = own[b];
         row.far[b] = far[b];
     }
@@ -255,51 +271,63 @@ void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) con
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
-void CutBlend::make_foot() {
-    const size_t length = 3 * static_cast<size_t>(ow_);
-    foot_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(foot_rows_) * length);
+template <typename T, int C>
+void CutBlendOf<T, C>::make_foot() {
+    const size_t length = C * static_cast<size_t>(ow_);
+    foot_ = std::make_unique_for_overwrite<T[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-            uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
+            T* out = foot_.get() + static_cast<size_t>(r) * length;
             const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
                 for (int32_t c = 0; c < ow_; ++c) {
                     const float own_share =
                         foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r);
-                    for (int32_t at = 3 * c; at < 3 * c + 3; ++at) {
-                        out[at] = to_byte(own_share * own[at] + (1 - own_share) * far[at] +
-                                          (fade - own_share) * tone[at]);
+                    for (int32_t at = C * c; at < C * c + C; ++at) {
+                        out[at] = to_sample<T>(own_share * own[at] + (1 - own_share) * far[at] +
+                                               (fade - own_share) * tone[at]);
                     }
                 }
                 continue;
             }
             // Only faded: the side band's values as they are, the rest whole source values,
             // the linear blend's own bytes.
-            const size_t corner = 3 * static_cast<size_t>(side_columns_);
+            const size_t corner = C * static_cast<size_t>(side_columns_);
             for (size_t at = 0; at < corner; ++at)
-                out[at] = to_byte(fade * own[at] + (1 - fade) * far[at]);
+                out[at] = to_sample<T>(fade * own[at] + (1 - fade) * far[at]);
             for (size_t at = corner; at < length; ++at)
-                out[at] = to_byte(linear_fade(own[at], far[at], r + 1, p_.Y));
+                out[at] = to_sample<T>(linear_fade(own[at], far[at], r + 1, p_.Y));
         }
     });
 }
 
-void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
-    const size_t length = 3 * static_cast<size_t>(ow_);
-    std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(value.size());
+template <typename T, int C>
+void CutBlendOf<T, C>::rows(int32_t first, int32_t end, T* out, ptrdiff_t out_stride) const {
+    const size_t length = C * static_cast<size_t>(ow_);
+    std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
-            std::memcpy(out, foot_.get() + static_cast<size_t>(r) * length, length);
+            std::copy_n(foot_.get() + static_cast<size_t>(r) * length, length, out);
             continue;
         }
-        std::memcpy(out, source_ + static_cast<ptrdiff_t>(r) * stride_, length);
+        std::copy_n(source_ + static_cast<ptrdiff_t>(r) * stride_, length, out);
         side_row(r, 0, side_columns_, value.data(), tone.data());
         for (size_t at = 0; at < value.size(); ++at)
-            out[at] = to_byte(value[at]);
+            out[at] = to_sample<T>(value[at]);
     }
 }
+
+// The pictures cut: 8 or 16 bits, 1 to 4 channels.
+template class CutBlendOf<uint8_t, 1>;
+template class CutBlendOf<uint8_t, 2>;
+template class CutBlendOf<uint8_t, 3>;
+template class CutBlendOf<uint8_t, 4>;
+template class CutBlendOf<uint16_t, 1>;
+template class CutBlendOf<uint16_t, 2>;
+template class CutBlendOf<uint16_t, 3>;
+template class CutBlendOf<uint16_t, 4>;
 
 }  // namespace tilomat
