@@ -15,6 +15,9 @@ constexpr int32_t kRadius = 4;             // each box is 2 * 4 + 1 blocks wide
 constexpr int32_t kBox = 2 * kRadius + 1;  // three such boxes: sigma 4.5 blocks, 18 pixels
 constexpr int32_t kReach = 3 * kRadius;    // how far the three reach together, in blocks
 constexpr int32_t kScale = 64;
+// The blocks reach kReach beyond those the area's pixels lie between, and those start up to a
+// block and a half outside it.
+static_assert(kToneReach >= (kReach + 2) * kBlock);
 
 // Where position i of a line of count lies inside it: repeated at the period, then clamped.
 int32_t inside(int32_t i, int32_t count, int32_t period) {
@@ -261,7 +264,7 @@ LowPassOf<T, C>::LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size
         }
     });
     // Then down the blocks that were asked for: they end in the first rows and columns.
-    in_bands_of(3 * columns, high, threads, [&](int32_t first, int32_t end) {
+    in_bands_of(C * columns, high, threads, [&](int32_t first, int32_t end) {
         std::vector<int32_t> sums;
         for (int32_t pass = 1; pass <= 3; ++pass)
             box_pass_down(blocks_.get(), line, high - 2 * kRadius * pass, first, end, sums);
@@ -319,14 +322,12 @@ void LowPassOf<T, C>::subtract(const LowPassOf& other) {
         blocks_[i] = static_cast<Block>(blocks_[i] - other.blocks_[i]);
 }
 
-// The pictures the cut works on: 8 or 16 bits, 1 to 4 channels.
-#define TILOMAT_TONE_OF(T, C)                                                                   \
-    template Lift band_lift<C, T>(const T*, ptrdiff_t, Size, Size, const Rect&, bool);         \
+// The pictures the cut works on: 8 or 16 bits, 1 to 4 channels; alpha is cut at 16 bits.
+#define TILOMAT_TONE_OF(T, C)                                                          \
+    template Lift band_lift<C, T>(const T*, ptrdiff_t, Size, Size, const Rect&, bool); \
     template class LowPassOf<T, C>;
 TILOMAT_TONE_OF(uint8_t, 1)
-TILOMAT_TONE_OF(uint8_t, 2)
 TILOMAT_TONE_OF(uint8_t, 3)
-TILOMAT_TONE_OF(uint8_t, 4)
 TILOMAT_TONE_OF(uint16_t, 1)
 TILOMAT_TONE_OF(uint16_t, 2)
 TILOMAT_TONE_OF(uint16_t, 3)

@@ -35,6 +35,10 @@ Lift band_lift(const T* pixels, ptrdiff_t stride, Size picture, Size period, con
 // picture's edges the picture goes on as the tile made from it does, repeating at the period
 // (the tile's size), raised by the lift across one axis; where that is not enough its edge
 // pixels repeat.
+// How far beyond its area, in pixels along either axis, a tone reads the picture at most (before
+// it repeats the picture at the period).
+constexpr int32_t kToneReach = 64;
+
 template <typename T = uint8_t, int C = 3>
 class LowPassOf {
   public:
@@ -57,9 +61,9 @@ class LowPassOf {
 
   private:
     Point origin_;
-    Point first_;                        // the first block kept, counted from the origin
-    ptrdiff_t line_ = 0;                 // values from one row of blocks to the next
-    size_t count_ = 0;                   // values in blocks_
+    Point first_;                      // the first block kept, counted from the origin
+    ptrdiff_t line_ = 0;               // values from one row of blocks to the next
+    size_t count_ = 0;                 // values in blocks_
     std::unique_ptr<Block[]> blocks_;  // 64 times the tone at each block centre, C per block
 };
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "raster/row_bands.h"
 
@@ -14,11 +15,16 @@ namespace {
 // The fade across a cut reaches this far to each side.
 constexpr int32_t kFeather = 2;
 
-// Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors.
+// Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors;
+// values kept as they are.
 template <typename T>
 T to_sample(float v) {
-    constexpr int32_t kMost = std::numeric_limits<T>::max();
-    return static_cast<T>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, kMost));
+    if constexpr (std::is_floating_point_v<T>) {
+        return v;
+    } else {
+        constexpr int32_t kMost = std::numeric_limits<T>::max();
+        return static_cast<T>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, kMost));
+    }
 }
 
 float squared(float v) {
@@ -71,9 +77,9 @@ void in_pieces(int32_t pieces, int32_t threads, Piece piece) {
 
 }  // namespace
 
-template <typename T, int C>
-CutBlendOf<T, C>::CutBlendOf(const T* source, ptrdiff_t source_stride, const TileParameters& p,
-                             const CutPaths* paths)
+template <typename T, int C, typename Out>
+CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, const TileParameters& p,
+                                  const CutPaths* paths)
     : source_(source),
       stride_(source_stride),
       p_(p),
@@ -110,8 +116,8 @@ CutBlendOf<T, C>::CutBlendOf(const T* source, ptrdiff_t source_stride, const Til
     const int32_t each = std::max(1, threads / std::min(count, threads));
     in_pieces(count, threads, [&](int32_t b) {
         const Tone& t = tones[b];
-        *t.tone =
-            LowPassOf<T, C>(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
+        *t.tone = LowPassOf<T, C>(source, source_stride, picture, period, t.area, t.origin, *t.lift,
+                                  each);
     });
     // Only the difference of the two sides' tones is blended: own less far.
     side_tone_.subtract(far_);
@@ -132,8 +138,8 @@ CutBlendOf<T, C>::CutBlendOf(const T* source, ptrdiff_t source_stride, const Til
     make_foot();
 }
 
-template <typename T, int C>
-CutBlendOf<T, C>::FootRow::FootRow(int32_t columns)
+template <typename T, int C, typename Out>
+CutBlendOf<T, C, Out>::FootRow::FootRow(int32_t columns)
     : own(C * static_cast<size_t>(columns)),
       far(own.size()),
       tone(own.size()),
@@ -141,8 +147,8 @@ CutBlendOf<T, C>::FootRow::FootRow(int32_t columns)
 
 // The side band's cut runs through every source row, the top margin's too, so that the band
 // goes on across the tile's top and bottom edges as it does through the tile.
-template <typename T, int C>
-void CutBlendOf<T, C>::cut_side() {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::cut_side() {
     const BandCut& cut = *side_cut_;
     const int32_t count = cut.high - cut.low + 1;
     paths_.side = cheapest_path(p_.H, cut, {}, [&](int32_t from, int32_t to, float* errors) {
@@ -165,8 +171,8 @@ void CutBlendOf<T, C>::cut_side() {
 
 // The foot band's cut starts and ends at the same row, so that it goes on across the tile's left
 // and right edges.
-template <typename T, int C>
-void CutBlendOf<T, C>::cut_foot() {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::cut_foot() {
     const BandCut& cut = *foot_cut_;
     const int32_t count = cut.high - cut.low + 1;
     const int32_t middle = (cut.low + cut.high) / 2;
@@ -204,9 +210,9 @@ void CutBlendOf<T, C>::cut_foot() {
 // The side band at source row t, columns first to end - 1 (value[0] is column first's): the
 // tone fades from the right margin's into the band's own, the detail changes sides at the cut.
 // tone is room for the difference of the two sides' tones.
-template <typename T, int C>
-void CutBlendOf<T, C>::side_row(int32_t t, int32_t first, int32_t end, float* value,
-                                float* tone) const {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::side_row(int32_t t, int32_t first, int32_t end, float* value,
+                                     float* tone) const {
     const T* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + C * first;
     const T* far = own + C * static_cast<ptrdiff_t>(ow_);
     if (!side_cut_) {
@@ -230,9 +236,9 @@ void CutBlendOf<T, C>::side_row(int32_t t, int32_t first, int32_t end, float* va
 
 // The tone of the side band at source row t, columns first to end - 1 (tone[0] is column
 // first's), faded from the right margin's into the band's own.
-template <typename T, int C>
-void CutBlendOf<T, C>::corner_tone(int32_t t, int32_t first, int32_t end, float* tone,
-                                   float* spare) const {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::corner_tone(int32_t t, int32_t first, int32_t end, float* tone,
+                                        float* spare) const {
     far_.row(ow_ + first, t, end - first, tone);
     side_tone_.row(first, t, end - first, spare);
     for (int32_t c = first; c < end; ++c) {
@@ -245,8 +251,8 @@ void CutBlendOf<T, C>::corner_tone(int32_t t, int32_t first, int32_t end, float*
 // The foot band's layers at its row r, columns first to end - 1: the band's own row r and the
 // top margin's row r + OH, each the side band where it lies and the source beyond. A foot band
 // that only fades needs no tone.
-template <typename T, int C>
-void CutBlendOf<T, C>::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const {
     const int32_t beyond = std::clamp(side_columns_, first, end);
     const size_t corner = C * static_cast<size_t>(beyond - first);
     if (corner > 0) {
@@ -271,24 +277,24 @@ void CutBlendOf<T, C>::foot_row(int32_t r, int32_t first, int32_t end, FootRow& 
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
-template <typename T, int C>
-void CutBlendOf<T, C>::make_foot() {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::make_foot() {
     const size_t length = C * static_cast<size_t>(ow_);
-    foot_ = std::make_unique_for_overwrite<T[]>(static_cast<size_t>(foot_rows_) * length);
+    foot_ = std::make_unique_for_overwrite<Out[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-            T* out = foot_.get() + static_cast<size_t>(r) * length;
+            Out* out = foot_.get() + static_cast<size_t>(r) * length;
             const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
                 for (int32_t c = 0; c < ow_; ++c) {
                     const float own_share =
                         foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r);
                     for (int32_t at = C * c; at < C * c + C; ++at) {
-                        out[at] = to_sample<T>(own_share * own[at] + (1 - own_share) * far[at] +
-                                               (fade - own_share) * tone[at]);
+                        out[at] = to_sample<Out>(own_share * own[at] + (1 - own_share) * far[at] +
+                                                 (fade - own_share) * tone[at]);
                     }
                 }
                 continue;
@@ -297,15 +303,16 @@ void CutBlendOf<T, C>::make_foot() {
             // the linear blend's own bytes.
             const size_t corner = C * static_cast<size_t>(side_columns_);
             for (size_t at = 0; at < corner; ++at)
-                out[at] = to_sample<T>(fade * own[at] + (1 - fade) * far[at]);
+                out[at] = to_sample<Out>(fade * own[at] + (1 - fade) * far[at]);
             for (size_t at = corner; at < length; ++at)
-                out[at] = to_sample<T>(linear_fade(own[at], far[at], r + 1, p_.Y));
+                out[at] = to_sample<Out>(linear_fade(own[at], far[at], r + 1, p_.Y));
         }
     });
 }
 
-template <typename T, int C>
-void CutBlendOf<T, C>::rows(int32_t first, int32_t end, T* out, ptrdiff_t out_stride) const {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::bands(int32_t first, int32_t end, Out* out,
+                                  ptrdiff_t out_stride) const {
     const size_t length = C * static_cast<size_t>(ow_);
     std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
@@ -313,21 +320,30 @@ void CutBlendOf<T, C>::rows(int32_t first, int32_t end, T* out, ptrdiff_t out_st
             std::copy_n(foot_.get() + static_cast<size_t>(r) * length, length, out);
             continue;
         }
-        std::copy_n(source_ + static_cast<ptrdiff_t>(r) * stride_, length, out);
         side_row(r, 0, side_columns_, value.data(), tone.data());
         for (size_t at = 0; at < value.size(); ++at)
-            out[at] = to_sample<T>(value[at]);
+            out[at] = to_sample<Out>(value[at]);
     }
 }
 
-// The pictures cut: 8 or 16 bits, 1 to 4 channels.
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::rows(int32_t first, int32_t end, Out* out, ptrdiff_t out_stride) const {
+    bands(first, end, out, out_stride);
+    const size_t side = C * static_cast<size_t>(side_columns_);
+    const size_t rest = C * static_cast<size_t>(ow_) - side;
+    for (int32_t r = std::max(first, foot_rows_); r < end; ++r) {
+        std::copy_n(source_ + static_cast<ptrdiff_t>(r) * stride_ + side, rest,
+                    out + (r - first) * out_stride + side);
+    }
+}
+
+// The pictures cut: 8 or 16 bits, 1 to 4 channels; alpha is cut weighed, at 16 bits, into
+// values whose alpha has not been clamped yet.
 template class CutBlendOf<uint8_t, 1>;
-template class CutBlendOf<uint8_t, 2>;
 template class CutBlendOf<uint8_t, 3>;
-template class CutBlendOf<uint8_t, 4>;
 template class CutBlendOf<uint16_t, 1>;
-template class CutBlendOf<uint16_t, 2>;
+template class CutBlendOf<uint16_t, 2, float>;
 template class CutBlendOf<uint16_t, 3>;
-template class CutBlendOf<uint16_t, 4>;
+template class CutBlendOf<uint16_t, 4, float>;
 
 }  // namespace tilomat

@@ -26,8 +26,8 @@ struct CutPaths {
 };
 
 // The source has C channels of type T a pixel (a 24-bit one's by default), rows stride samples
-// apart; the tile's rows are of the same.
-template <typename T, int C>
+// apart; the tile's rows are of Out, the same as the source's unless asked for unrounded values.
+template <typename T, int C, typename Out>
 class CutBlendOf {
   public:
     // Finds the cuts in this source, or, given paths found in another of the same size, cuts
@@ -38,7 +38,15 @@ class CutBlendOf {
     const CutPaths& paths() const { return paths_; }
 
     // Tile rows first to end - 1, as blend_tile_rows makes them.
-    void rows(int32_t first, int32_t end, T* out, ptrdiff_t out_stride) const;
+    void rows(int32_t first, int32_t end, Out* out, ptrdiff_t out_stride) const;
+
+    // The blended samples alone of tile rows first to end - 1, laid out as rows lays them: all of
+    // a foot band's row, the side band's columns of the others; the rest is the source's own.
+    void bands(int32_t first, int32_t end, Out* out, ptrdiff_t out_stride) const;
+
+    // The tile's rows that the foot band covers, and the columns the side band covers above them.
+    int32_t foot_rows() const { return foot_rows_; }
+    int32_t side_columns() const { return side_columns_; }
 
     // Whether the cut blend differs from the linear one for these parameters.
     static bool cuts(const TileParameters& p) { return p.X >= 4 || p.Y >= 4; }
@@ -68,7 +76,7 @@ class CutBlendOf {
     // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
     LowPassOf<T, C> side_tone_, far_, foot_tone_;
     CutPaths paths_;
-    std::unique_ptr<T[]> foot_;  // the tile's rows below foot_rows_, C * OW samples each
+    std::unique_ptr<Out[]> foot_;  // the tile's rows below foot_rows_, C * OW samples each
 };
 
 }  // namespace tilomat
