@@ -13,7 +13,7 @@
 namespace tilomat {
 
 DeepPicture make_deep_tile(const DeepPicture& source, const TileParameters& p,
-                           const CutPaths* paths, CutPaths* found) {
+                           const CutPaths* paths, std::optional<CutPaths>* found) {
     require_tile_fits(p);
     // Colour is evened at the source's own size, before it is resampled; grey (a height map)
     // and alpha are not light.

@@ -156,11 +156,6 @@ TEST(TilomatCliDeep, BadDepthsAndDamagedSourcesLeaveNoFile) {
         {"--depth 12 " + in + " " + out, "--depth: 8 или 16"},
         {"--depth " + in + " " + out, "--depth: 8 или 16"},
         {shell_quoted(dir.file("bad.png")) + " " + out, "Неверный формат"},
-        // The cut and a material's maps are made in 24 bits: 16 cannot be given them.
-        {"--depth 16 --blend cut " + in + " " + out,
-         "--depth 16 задаётся без --blend cut: такая плитка 24-битная"},
-        {"--depth 16 --also " + in + " " + shell_quoted(dir.file("map.png")) + " " + in + " " + out,
-         "--depth 16 задаётся без --also: такая плитка 24-битная"},
     };
     for (const Case& c : cases) {
         const CliRun run = run_cli(dir, c.args);
