@@ -182,6 +182,34 @@ TEST_F(MainDialog, APngTileOfADeepSourceKeepsItsDepthAndAlpha) {
     EXPECT_EQ(item(kSourceStatus), "Ширина:  64,  высота:  48");
 }
 
+// The cut keeps them too: its preview lies over the checkerboard, and its PNG tile is the one
+// tilomat-cli cuts.
+TEST_F(MainDialog, ACutPngTileOfADeepSourceKeepsItsDepthAndAlpha) {
+    SettingsRecord record = with_source();
+    source_path = dir.file("leaves.png");
+    write_file(source_path,
+               png_file_of(deep_picture({4, 16}, {50, 40}, [](int32_t x, int32_t y, int32_t c) {
+                   return static_cast<uint32_t>(x * 1301 + y * 709 + c * 12345) % 65536;
+               })));
+    record.source_name = source_path;
+    record.overlap_x = 12;
+    write_file(dir.file("tlmat.ini"), "blend=cut\n");
+    start_app(record);
+    EXPECT_EQ(dialog().get_selection(kBlendList), 1);
+    EXPECT_TRUE(app->shown_tile_valid);
+    const std::string saved = dir.file("tile.png");
+    choose_in_file_dialog(saved);
+    click(kSaveButton);
+
+    const std::string expected = dir.file("cli.png");
+    const std::string command = std::string(TILOMAT_CLI) + " --blend cut --overlap-x 12 " +
+                                shell_quoted(source_path) + " " + shell_quoted(expected) +
+                                " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_file(saved), read_file(expected));
+    EXPECT_EQ(read_file(saved).substr(24, 2), std::string("\x10\x06", 2));  // 16-bit RGBA
+}
+
 TEST_F(MainDialog, AnUnreadableSourceAtStartShowsOnlyInTheStatusLine) {
     write_file(dir.file("empty.bmp"), "");
     for (const char* name : {"gone.bmp", "empty.bmp"}) {
