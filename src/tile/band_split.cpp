@@ -157,16 +157,27 @@ Lift band_lift(const T* pixels, ptrdiff_t stride, Size picture, Size period, con
         });
         return l;
     }
-    // Across the band's columns at each row.
+    // Across the band's columns at each row: the row's samples summed into kLanes sums, a whole
+    // number of pixels apart, so that the loop runs on vectors; each channel's sum is then those
+    // of its lanes.
+    constexpr int32_t kLanes = 48;
+    static_assert(kLanes % C == 0);
     const ptrdiff_t further = C * static_cast<ptrdiff_t>(period.width);
+    const int32_t samples = C * lines;
     in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
         for (int32_t y = first; y < end; ++y) {
             const T* p = pixels + static_cast<ptrdiff_t>(y) * stride + C * band.x;
-            Sum sums[C] = {};
-            for (int32_t x = 0; x < lines; ++x, p += C) {
-                for (int32_t k = 0; k < C; ++k)
-                    sums[k] += p[k] - p[k + further];
+            Sum lanes[kLanes] = {};
+            int32_t v = 0;
+            for (; v + kLanes <= samples; v += kLanes) {
+                for (int32_t i = 0; i < kLanes; ++i)
+                    lanes[i] += p[v + i] - p[v + i + further];
             }
+            for (int32_t i = 0; v < samples; ++i, ++v)
+                lanes[i] += p[v] - p[v + further];
+            Sum sums[C] = {};
+            for (int32_t i = 0; i < kLanes; ++i)
+                sums[i % C] += lanes[i];
             for (size_t k = 0; k < C; ++k)
                 l.levels[C * static_cast<size_t>(y) + k] = mean(sums[k]);
         }

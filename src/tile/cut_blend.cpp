@@ -59,6 +59,27 @@ void place_errors(const float* before, const float* at, const float* after, int3
     }
 }
 
+// Each side's detail keeps the contrast of its own light. Where the band's tone has faded a share
+// f of the way from the far side's light to our own, the far side's detail shown there is off by
+// f of the step in light, and our own by 1 - f: squared, f^2 and (1 - f)^2 of the tones' squared
+// difference. So a cut with the far side before it and our own after costs, beyond what the
+// cut's place costs anyway, the sum before it of (2f - 1) times that square: it is drawn to the
+// middle of the band where the two lights differ, and left where the details say where they are
+// alike. This weight makes it count against the details' differences; it keeps the far side's
+// brighter edges from filling most of a band that fades into a darker one.
+constexpr float kLightWeight = 0.5f;
+
+// What showing the far side rather than our own at position at of a band width across adds to
+// the cost of a cut after it, from the two sides' tone difference there (C channels).
+template <int C>
+float light_miss(const float* difference, int32_t at, int32_t width) {
+    const float fade = static_cast<float>(at + 1) / static_cast<float>(width);
+    float sum = squared(difference[0]);
+    for (int32_t k = 1; k < C; ++k)
+        sum += squared(difference[k]);
+    return kLightWeight * (2 * fade - 1) * sum;
+}
+
 // The threads a banded operation may use now: those of a band count that rows do not limit.
 int32_t band_threads() {
     return band_count(1 << 16, 1 << 16);
@@ -99,11 +120,18 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
         Point origin;
         const Lift* lift;
     };
-    // Where the picture ends, each margin's tone goes on with its own side's light.
-    const Lift across_columns =
-        band_lift<C>(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
-    const Lift across_rows =
-        band_lift<C>(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+    // Where the picture ends, each margin's tone goes on with its own side's light. The two
+    // lifts are read side by side, so that their rows' trips to memory overlap.
+    Lift across_columns, across_rows;
+    in_pieces(2, band_threads(), [&](int32_t b) {
+        if (b == 0) {
+            across_columns =
+                band_lift<C>(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
+        } else {
+            across_rows =
+                band_lift<C>(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+        }
+    });
     LowPassOf<T, C> upper;
     const Tone tones[] = {
         {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
@@ -162,8 +190,14 @@ void CutBlendOf<T, C, Out>::cut_side() {
                 const T* far = own + C * static_cast<ptrdiff_t>(ow_);
                 for (size_t v = 0; v < values; ++v)
                     apart[v] = static_cast<float>(own[v] - far[v]) - tone[v];
-                place_errors<C>(apart.data(), apart.data() + C, apart.data() + 2 * C, count,
-                                errors + static_cast<ptrdiff_t>(t - from) * count, 1, spare.data());
+                float* const e = errors + static_cast<ptrdiff_t>(t - from) * count;
+                place_errors<C>(apart.data(), apart.data() + C, apart.data() + 2 * C, count, e, 1,
+                                spare.data());
+                float before = 0;  // the far side's light misses before each position
+                for (int32_t i = 0; i < count; ++i) {
+                    e[i] += before;
+                    before += light_miss<C>(tone.data() + C * (i + 1), cut.low + i, p_.X);
+                }
             }
         });
     });
@@ -190,18 +224,31 @@ void CutBlendOf<T, C, Out>::cut_foot() {
             // rows of them at a time, the errors of the middle one's position made from them.
             const size_t values = row.own.size();
             std::vector<float> apart(3 * values), spare(values);
+            const size_t n = static_cast<size_t>(end - first);
+            // Each column's light misses of the far side before its position so far, at the
+            // middle row's position and at the row just read.
+            std::vector<float> before(n), middle_misses(n), misses(n);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
+                for (size_t c = 0; c < n; ++c)
+                    misses[c] = light_miss<C>(row.tone.data() + C * c, cut.low - 1 + i, p_.Y);
                 float* to = apart.data() + static_cast<size_t>(i % 3) * values;
                 for (size_t v = 0; v < values; ++v)
                     to[v] = row.own[v] - row.far[v] - row.tone[v];
-                if (i < 2) continue;
+                if (i < 2) {
+                    middle_misses.swap(misses);
+                    continue;
+                }
                 const auto rows = [&](int32_t r) {
                     return apart.data() + static_cast<size_t>(r % 3) * values;
                 };
-                place_errors<C>(rows(i - 2), rows(i - 1), to, end - first,
-                                errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2),
-                                count, spare.data());
+                float* const e = errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2);
+                place_errors<C>(rows(i - 2), rows(i - 1), to, end - first, e, count, spare.data());
+                for (size_t c = 0; c < n; ++c) {
+                    e[c * static_cast<size_t>(count)] += before[c];
+                    before[c] += middle_misses[c];
+                }
+                middle_misses.swap(misses);
             }
         });
     });
@@ -280,22 +327,24 @@ void CutBlendOf<T, C, Out>::foot_row(int32_t r, int32_t first, int32_t end, Foot
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::make_foot() {
     const size_t length = C * static_cast<size_t>(ow_);
-    foot_ = std::make_unique_for_overwrite<Out[]>(static_cast<size_t>(foot_rows_) * length);
+    foot_.emplace(static_cast<size_t>(foot_rows_) * length * sizeof(Out));
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-            Out* out = foot_.get() + static_cast<size_t>(r) * length;
+            Out* out = foot_->as<Out>() + static_cast<size_t>(r) * length;
             const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
-                for (int32_t c = 0; c < ow_; ++c) {
-                    const float own_share =
-                        foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r);
-                    for (int32_t at = C * c; at < C * c + C; ++at) {
-                        out[at] = to_sample<Out>(own_share * own[at] + (1 - own_share) * far[at] +
-                                                 (fade - own_share) * tone[at]);
-                    }
+                // Each value's share first, into the spare row, so that the blend is one flat
+                // loop on vectors.
+                float* share = row.spare.data();
+                for (int32_t c = 0; c < ow_; ++c)
+                    std::fill_n(share + C * c, C,
+                                foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r));
+                for (size_t at = 0; at < length; ++at) {
+                    out[at] = to_sample<Out>(share[at] * own[at] + (1 - share[at]) * far[at] +
+                                             (fade - share[at]) * tone[at]);
                 }
                 continue;
             }
@@ -317,7 +366,7 @@ void CutBlendOf<T, C, Out>::bands(int32_t first, int32_t end, Out* out,
     std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
-            std::copy_n(foot_.get() + static_cast<size_t>(r) * length, length, out);
+            std::copy_n(foot_->as<Out>() + static_cast<size_t>(r) * length, length, out);
             continue;
         }
         side_row(r, 0, side_columns_, value.data(), tone.data());

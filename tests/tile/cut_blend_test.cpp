@@ -310,6 +310,37 @@ TEST(CutBlend, PathsFoundInOnePictureCutAnotherAlike) {
     EXPECT_THROW(CutBlend(src.data(), ss, p, &short_paths), std::invalid_argument);
 }
 
+// Detail alike on both sides of each band but for the light, which scales it: the details say
+// nothing of where to cut, and the cut keeps to the middle of each band, where neither side's
+// contrast is far from the faded light's, instead of showing the brighter side's stronger detail
+// across most of the band.
+TEST(CutBlend, KeepsToTheMiddleOfABandWhereOnlyTheLightDiffers) {
+    constexpr int32_t kW = 400, kH = 300;
+    std::mt19937 random(5);
+    std::vector<int8_t> noise(static_cast<size_t>(kW * kH));
+    for (auto& n : noise)
+        n = static_cast<int8_t>(static_cast<int32_t>(random() % 13) - 6);
+    for (const double slope : {0.3, -0.3}) {
+        for (const auto& [x, y] : {std::pair{80, 80}, {40, 120}}) {
+            const int32_t ow = kW - x, oh = kH - y;
+            const auto src = make_source(kW, kH, [&](int32_t t, int32_t c, int32_t k) {
+                const double lit = 128 + slope * (c - kW / 2 + t - kH / 2) + 4 * k;
+                return static_cast<uint8_t>(
+                    lit * (1 + noise[static_cast<size_t>(t % oh * kW + c % ow)] / 30.0));
+            });
+            const CutBlend blend(src.data(), row_stride(kW), cut({kW, kH, x, y}));
+            const auto off_middle = [](const std::vector<int32_t>& path, int32_t width) {
+                double sum = 0;
+                for (const int32_t at : path)
+                    sum += at;
+                return std::abs(sum / static_cast<double>(path.size()) - (width - 1) / 2.0) / width;
+            };
+            EXPECT_LE(off_middle(blend.paths().side, x), 0.1) << slope << " " << x << "x" << y;
+            EXPECT_LE(off_middle(blend.paths().foot, y), 0.1) << slope << " " << x << "x" << y;
+        }
+    }
+}
+
 TEST(BandCut, FadesWithinTheBandAndNoneBelowFour) {
     EXPECT_FALSE(band_cut(3, 2));
     for (int32_t width : {4, 5, 6, 7, 40}) {
