@@ -205,3 +205,39 @@ TEST(CutDeepTile, KeepsTheSourceOutsideTheBandsAndCutsAlongPathsGiven) {
 
 }  // namespace
 }  // namespace tilomat
+
+namespace tilomat {
+namespace {
+
+// Pictures barely larger than their bands, in every format, bands up to the whole tile: each is
+// cut, and laid along its own paths again gives the same tile.
+TEST(CutDeepTile, TinyPicturesWithWideBands) {
+    const DeepFormat formats[] = {{1, 16}, {2, 8}, {3, 16}, {4, 16}, {1, 8}, {3, 8}};
+    std::mt19937 random(9);
+    for (const DeepFormat f : formats) {
+        for (const int32_t w : {5, 6, 9, 17}) {
+            for (const int32_t h : {5, 7, 16}) {
+                for (const TileParameters shape :
+                     {TileParameters{w, h, 4, 4}, TileParameters{w, h, w - 1, h - 1},
+                      TileParameters{w, h, w - 1, 4}}) {
+                    const TileParameters p = cut(shape);
+                    const uint32_t most = f.bits == 16 ? 65535 : 255;
+                    const DeepPicture source =
+                        deep_picture(f, {w, h}, [&](int32_t, int32_t, int32_t) {
+                            return static_cast<uint32_t>(random() % (most + 1));
+                        });
+                    CutPaths paths;
+                    const DeepPicture tile = cut_tile(source, p, &paths);
+                    SCOPED_TRACE(::testing::Message() << f.channels << "x" << f.bits << " " << w
+                                                      << "x" << h << " " << p.X << ", " << p.Y);
+                    EXPECT_EQ(most_apart(cut_tile(source, p, nullptr, &paths), tile,
+                                         [](double a, double b) { return a - b; }),
+                              0);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tilomat
