@@ -606,8 +606,9 @@ Options:
   --fast-decode          decode a JPEG source at 1/2, 1/4 or 1/8 of its size when that
                          still covers --width x --height: faster, a little less faithful
   --depth 8|16           bits per channel of a PNG tile: by default the source&apos;s (a 16-bit
-                         PNG or TIFF gives 16 bits, grey stays grey, alpha is kept), a set&apos;s
-                         map tile&apos;s the map&apos;s; 8 gives the 24-bit tile, as before
+                         PNG or TIFF gives 16 bits, grey stays grey, alpha is kept), for the
+                         tile of a set&apos;s map the map&apos;s; 8 gives the 24-bit tile,
+                         as before
   --also MAP OUTPUT      another map of the same material (roughness, height...): its
                          tile is cut where SOURCE&apos;s tile is and written to OUTPUT;
                          give it any number of times; a map&apos;s light is never evened
