@@ -4,8 +4,6 @@
 #include <limits>
 #include <memory>
 
-#include "streams/large_pages.h"
-
 namespace tilomat {
 
 namespace {
@@ -73,16 +71,15 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
     std::vector<uint8_t> came_from(static_cast<size_t>(steps) * step_bytes);
     const int32_t strip = std::clamp(static_cast<int32_t>(kStripValues / static_cast<size_t>(n)),
                                      std::min(kStrip, steps), std::max(steps, 1));
-    // Filled afresh with each strip: in large pages, so that the first strip's page faults are
-    // few.
-    const LargePageBuffer room(static_cast<size_t>(strip) * static_cast<size_t>(n) * sizeof(float));
-    float* const rows = room.as<float>();
+    const std::unique_ptr<float[]> rows = std::make_unique_for_overwrite<float[]>(
+        static_cast<size_t>(strip) * static_cast<size_t>(n));
     const size_t middle = static_cast<size_t>(n - 1) / 2 + kReach;
     for (int32_t first = 0; first < steps; first += strip) {
         const int32_t end = std::min(first + strip, steps);
-        errors(first, end, rows);
+        errors(first, end, rows.get());
         for (int32_t s = first; s < end; ++s) {
-            const float* error = rows + static_cast<size_t>(s - first) * static_cast<size_t>(n);
+            const float* error =
+                rows.get() + static_cast<size_t>(s - first) * static_cast<size_t>(n);
             if (s == 0) {
                 for (int32_t i = 0; i < n; ++i)
                     total[static_cast<size_t>(i + kReach)] =

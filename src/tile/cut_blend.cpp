@@ -193,11 +193,15 @@ void CutBlendOf<T, C, Out>::cut_side() {
                 float* const e = errors + static_cast<ptrdiff_t>(t - from) * count;
                 place_errors<C>(apart.data(), apart.data() + C, apart.data() + 2 * C, count, e, 1,
                                 spare.data());
-                float before = 0;  // the far side's light misses before each position
+                // The far side's light misses before each position, less the least of them.
+                float before = 0, least = 0;
                 for (int32_t i = 0; i < count; ++i) {
-                    e[i] += before;
+                    spare[static_cast<size_t>(i)] = before;
+                    least = std::min(least, before);
                     before += light_miss<C>(tone.data() + C * (i + 1), cut.low + i, p_.X);
                 }
+                for (int32_t i = 0; i < count; ++i)
+                    e[i] += spare[static_cast<size_t>(i)] - least;
             }
         });
     });
@@ -225,9 +229,9 @@ void CutBlendOf<T, C, Out>::cut_foot() {
             const size_t values = row.own.size();
             std::vector<float> apart(3 * values), spare(values);
             const size_t n = static_cast<size_t>(end - first);
-            // Each column's light misses of the far side before its position so far, at the
-            // middle row's position and at the row just read.
-            std::vector<float> before(n), middle_misses(n), misses(n);
+            // Each column's light misses of the far side before its position so far, the least
+            // of those sums, and the misses at the middle row's position and at the row just read.
+            std::vector<float> before(n), least(n), middle_misses(n), misses(n);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
                 for (size_t c = 0; c < n; ++c)
@@ -246,9 +250,17 @@ void CutBlendOf<T, C, Out>::cut_foot() {
                 place_errors<C>(rows(i - 2), rows(i - 1), to, end - first, e, count, spare.data());
                 for (size_t c = 0; c < n; ++c) {
                     e[c * static_cast<size_t>(count)] += before[c];
+                    least[c] = std::min(least[c], before[c]);
                     before[c] += middle_misses[c];
                 }
                 middle_misses.swap(misses);
+            }
+            // The light adds nothing at each column's best position, so that a move of two
+            // never gains by the position it passes.
+            float* const column = errors + static_cast<ptrdiff_t>(first - from) * count;
+            for (size_t c = 0; c < n; ++c) {
+                for (int32_t q = 0; q < count; ++q)
+                    column[c * static_cast<size_t>(count) + static_cast<size_t>(q)] -= least[c];
             }
         });
     });
@@ -327,13 +339,13 @@ void CutBlendOf<T, C, Out>::foot_row(int32_t r, int32_t first, int32_t end, Foot
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::make_foot() {
     const size_t length = C * static_cast<size_t>(ow_);
-    foot_.emplace(static_cast<size_t>(foot_rows_) * length * sizeof(Out));
+    foot_ = std::make_unique_for_overwrite<Out[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-            Out* out = foot_->as<Out>() + static_cast<size_t>(r) * length;
+            Out* out = foot_.get() + static_cast<size_t>(r) * length;
             const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
                 // Each value's share first, into the spare row, so that the blend is one flat
@@ -366,7 +378,7 @@ void CutBlendOf<T, C, Out>::bands(int32_t first, int32_t end, Out* out,
     std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
-            std::copy_n(foot_->as<Out>() + static_cast<size_t>(r) * length, length, out);
+            std::copy_n(foot_.get() + static_cast<size_t>(r) * length, length, out);
             continue;
         }
         side_row(r, 0, side_columns_, value.data(), tone.data());

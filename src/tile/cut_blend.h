@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
-#include "streams/large_pages.h"
 #include "tile/band_cut.h"
 #include "tile/band_split.h"
 #include "tile/tile_blend.h"
@@ -76,7 +76,7 @@ class CutBlendOf {
     // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
     LowPassOf<T, C> side_tone_, far_, foot_tone_;
     CutPaths paths_;
-    std::optional<LargePageBuffer> foot_;  // the tile's rows below foot_rows_, C * OW samples each
+    std::unique_ptr<Out[]> foot_;  // the tile's rows below foot_rows_, C * OW samples each
 };
 
 }  // namespace tilomat

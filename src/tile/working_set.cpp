@@ -8,7 +8,6 @@
 #include "images/metafile_image.h"
 #include "images/still_image.h"
 #include "raster/row_bands.h"
-#include "streams/large_pages.h"
 #include "streams/url_resolver.h"
 #include "tile/cut_blend.h"
 
@@ -46,16 +45,11 @@ std::optional<PictureHead> head_of_data(MemoryObject& data) {
 }
 
 // The cut's arrays: the tone of the two sides' difference, the path's turns and the strip of
-// errors it is searched in, under two bytes a pixel of the larger band, and a large page more
-// for the strip; and its foot rows, in large pages.
+// errors it is searched in, under two bytes a pixel of the larger band; and its foot rows.
 int64_t cut_bytes(const TileParameters& p) {
     if (p.blend != BlendMode::Cut || !CutBlend::cuts(p)) return 0;
     const int64_t tile_width = p.W - p.X;
-    const auto in_large_pages = [](int64_t bytes) {
-        return static_cast<int64_t>(LargePageBuffer::taken(static_cast<size_t>(bytes)));
-    };
-    return in_large_pages(2 * std::max(int64_t{p.H} * p.X, tile_width * p.Y)) +
-           in_large_pages(picture_bytes(tile_width, p.Y));
+    return 2 * std::max(int64_t{p.H} * p.X, tile_width * p.Y) + picture_bytes(tile_width, p.Y);
 }
 
 // A PNG tile is made whole in memory. Its filtered rows are compressed in parts of 4 MB side by

@@ -47,6 +47,15 @@ std::vector<uint8_t> texture(int32_t w, int32_t h, uint32_t seed) {
     });
 }
 
+// count values of fine noise, -6 to 6, different for every seed.
+std::vector<int8_t> fine_noise(int32_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<int8_t> noise(static_cast<size_t>(count));
+    for (auto& n : noise)
+        n = static_cast<int8_t>(static_cast<int32_t>(random() % 13) - 6);
+    return noise;
+}
+
 std::vector<uint8_t> tile_of(const std::vector<uint8_t>& src, const TileParameters& p) {
     const int32_t ts = row_stride(p.W - p.X);
     std::vector<uint8_t> tile(static_cast<size_t>(ts) * static_cast<size_t>(p.H - p.Y));
@@ -133,10 +142,7 @@ TEST(CutBlend, ANarrowBandIsTheLinearBlendsBytes) {
 // the band, or the seam shows as a light or dark edge along the cut.
 TEST(CutBlend, KeepsTheLinearFadesToneUnderLightFromAnySide) {
     constexpr int32_t kW = 600, kH = 400;
-    std::mt19937 random(21);
-    std::vector<int8_t> noise(static_cast<size_t>(kW * kH));
-    for (auto& n : noise)
-        n = static_cast<int8_t>(static_cast<int32_t>(random() % 13) - 6);
+    const std::vector<int8_t> noise = fine_noise(kW * kH, 21);
     struct Light {
         double across, down;  // levels per pixel to the right and up
     };
@@ -316,10 +322,7 @@ TEST(CutBlend, PathsFoundInOnePictureCutAnotherAlike) {
 // across most of the band.
 TEST(CutBlend, KeepsToTheMiddleOfABandWhereOnlyTheLightDiffers) {
     constexpr int32_t kW = 400, kH = 300;
-    std::mt19937 random(5);
-    std::vector<int8_t> noise(static_cast<size_t>(kW * kH));
-    for (auto& n : noise)
-        n = static_cast<int8_t>(static_cast<int32_t>(random() % 13) - 6);
+    const std::vector<int8_t> noise = fine_noise(kW * kH, 5);
     for (const double slope : {0.3, -0.3}) {
         for (const auto& [x, y] : {std::pair{80, 80}, {40, 120}}) {
             const int32_t ow = kW - x, oh = kH - y;
