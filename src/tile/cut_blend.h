@@ -25,7 +25,7 @@ struct CutPaths {
     friend bool operator==(const CutPaths&, const CutPaths&) = default;
 };
 
-// The source has C channels of type T a pixel (a 24-bit one's by default), rows stride samples
+// The source has C channels of type T a pixel (CutBlend: the 24-bit one's), rows stride samples
 // apart; the tile's rows are of Out, the same as the source's unless asked for unrounded values.
 template <typename T, int C, typename Out>
 class CutBlendOf {
