@@ -12,6 +12,7 @@
 #include "raster/row_bands.h"
 #include "tile/cut_blend.h"
 #include "tile/deep_blend.h"
+#include "tile/deep_cut.h"
 #include "tile/even_light.h"
 #include "tile/map_blend.h"
 #include "tile/tile_blend.h"
@@ -144,6 +145,31 @@ BENCHMARK(BM_BlendDeepTile)
     ->Args({1, 16})
     ->Args({4, 16})
     ->Args({4, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The cut of the same pictures, its cuts searched for each time. Beside BM_BlendTile's cut of the
+// same size, which it should cost at most twice over at 16 bits; 3 channels of 8 bits are that
+// cut's own code.
+void BM_CutDeepTile(benchmark::State& state) {
+    const DeepFormat format{static_cast<int32_t>(state.range(0)),
+                            static_cast<int32_t>(state.range(1))};
+    TileParameters p{kBlendSide, kBlendSide, kOverlap, kOverlap};
+    p.blend = BlendMode::Cut;
+    const DeepPicture source = deep_noise(format, p.W, p.H);
+    DeepPicture tile(format, {p.W - p.X, p.H - p.Y});
+    for (auto _ : state) {
+        cut_deep_tile(source, p, nullptr, tile);
+        benchmark::DoNotOptimize(tile.row(0));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{p.W} * p.H);
+}
+BENCHMARK(BM_CutDeepTile)
+    ->ArgNames({"channels", "bits"})
+    ->Args({3, 8})
+    ->Args({3, 16})
+    ->Args({1, 16})
+    ->Args({4, 16})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -473,10 +473,6 @@ Texture cut</translation>
         <translation>give at least one SOURCE</translation>
     </message>
     <message>
-        <source>--depth 16 задаётся без %s: такая плитка 24-битная</source>
-        <translation>--depth 16 cannot go with %s: such a tile is 24-bit</translation>
-    </message>
-    <message>
         <source>%s задаётся вместе с --output-dir</source>
         <translation>%s goes with --output-dir</translation>
     </message>
@@ -543,7 +539,8 @@ JPEG поворачиваются как следует.
                          ещё покрывает --width x --height: быстрее, чуть менее точно
   --depth 8|16           бит на канал в плитке PNG: по умолчанию как у источника (PNG или
                          TIFF с 16 битами даёт 16 бит, серый остаётся серым, альфа-канал
-                         сохраняется); 8 - 24-битная плитка, как раньше
+                         сохраняется), у плитки карты набора - как у карты; 8 - 24-битная
+                         плитка, как раньше
   --also MAP OUTPUT      ещё одна карта того же материала (шероховатость, высота...):
                          её плитка режется там же, где плитка SOURCE, и пишется в OUTPUT;
                          задаётся сколько угодно раз; свет карты не выравнивается
@@ -611,8 +608,9 @@ Options:
   --fast-decode          decode a JPEG source at 1/2, 1/4 or 1/8 of its size when that
                          still covers --width x --height: faster, a little less faithful
   --depth 8|16           bits per channel of a PNG tile: by default the source&apos;s (a 16-bit
-                         PNG or TIFF gives 16 bits, grey stays grey, alpha is kept); 8 gives
-                         the 24-bit tile, as before
+                         PNG or TIFF gives 16 bits, grey stays grey, alpha is kept), for the
+                         tile of a set&apos;s map the map&apos;s; 8 gives the 24-bit tile,
+                         as before
   --also MAP OUTPUT      another map of the same material (roughness, height...): its
                          tile is cut where SOURCE&apos;s tile is and written to OUTPUT;
                          give it any number of times; a map&apos;s light is never evened

@@ -109,8 +109,7 @@ void make_tile(Application& app, bool size_from_source, bool overlap_y_equal) {
     parameters->equalize = dialog.get_check(kEqualizeCheck) != 0;
     app.tile_parameters = *parameters;
     app.shown_tile_valid = false;
-    const bool checkered = app.deep_source && app.deep_source->format().has_alpha() &&
-                           parameters->blend == BlendMode::Linear;
+    const bool checkered = app.deep_source && app.deep_source->format().has_alpha();
     if (!collect_all_errors([&] {
             // The checkerboard first: the tile's making asks the preview to repaint.
             if (checkered) {
@@ -286,11 +285,10 @@ void save_tile(Application& app) {
                           sizeof app.save_path, kFilter, nullptr)) {
         return;
     }
-    // A PNG tile keeps the source's 16 bits and alpha, as tilomat-cli's does; the cut sees
-    // 24-bit rows only.
+    // A PNG tile keeps the source's 16 bits and alpha in either blend mode, as tilomat-cli's
+    // does.
     const std::optional<DeepPicture>& deep = app.deep_source;
-    if (!deep || !has_extension(app.save_path, ".png") ||
-        app.tile_parameters.blend != BlendMode::Linear) {
+    if (!deep || !has_extension(app.save_path, ".png")) {
         save_with_progress(app.main_dialog.widget(), app.save_path, app.tiles.tile_surface);
         return;
     }

@@ -40,7 +40,8 @@ const char* const kCliUsage = Text::ru(
     "                         ещё покрывает --width x --height: быстрее, чуть менее точно\n"
     "  --depth 8|16           бит на канал в плитке PNG: по умолчанию как у источника (PNG или\n"
     "                         TIFF с 16 битами даёт 16 бит, серый остаётся серым, альфа-канал\n"
-    "                         сохраняется); 8 - 24-битная плитка, как раньше\n"
+    "                         сохраняется), у плитки карты набора - как у карты; 8 - 24-битная\n"
+    "                         плитка, как раньше\n"
     "  --also MAP OUTPUT      ещё одна карта того же материала (шероховатость, высота...):\n"
     "                         её плитка режется там же, где плитка SOURCE, и пишется в OUTPUT;\n"
     "                         задаётся сколько угодно раз; свет карты не выравнивается\n"
@@ -255,15 +256,6 @@ CliParse parse_cli(int argc, const char* const* argv) {
     }
     if (o.format && *o.format != "bmp" && *o.format != "png") {
         return {std::nullopt, Text::tr("--format: bmp или png")};
-    }
-    // The cut and a material's maps are made from 24-bit rows: their tiles cannot be deeper.
-    if (o.depth == 16 && (o.blend == BlendMode::Cut || !o.also.empty())) {
-        const char* name = o.blend == BlendMode::Cut                ? "--blend cut"
-                           : o.also.front().kind == MapKind::Normal ? "--also-normal"
-                                                                    : "--also";
-        return {
-            std::nullopt,
-            filled_text(Text::ru("--depth 16 задаётся без %s: такая плитка 24-битная"), {name})};
     }
     if (o.output_dir) {
         if (!o.also.empty()) {

@@ -9,8 +9,12 @@
 #include "cli/batch_names.h"
 #include "cli/filled_text.h"
 #include "foundation/errors.h"
+#include "images/image_loader.h"
+#include "images/png_writer.h"
+#include "streams/replace_file.h"
 #include "streams/source_name.h"
 #include "tile/cut_blend.h"
+#include "tile/deep_tile.h"
 #include "tile/map_blend.h"
 #include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
@@ -77,6 +81,45 @@ void put_all_in_place(std::vector<PendingFile>& files) {
     }
 }
 
+// A PNG file of the tile, written beside output.
+PendingFile pending_png(const std::string& output, const DeepPicture& tile) {
+    return PendingFile(output, [&](FileMemory& file) { write_png(file, tile); });
+}
+
+// The tile of one picture of the set, written beside output: at its own depth, or the depth
+// forced, when the output keeps that; cut along paths when given, else along those it finds,
+// which it tells in found.
+PendingFile pending_tile(SetPicture& picture, const TileParameters& p, const std::string& output,
+                         std::optional<int32_t> depth, MapKind kind, const CutPaths* paths,
+                         std::optional<CutPaths>& found) {
+    const auto deep_file = [&](const DeepPicture& source, const TileParameters& q) {
+        DeepPicture tile = with_depth(make_deep_tile(source, q, paths, &found),
+                                      depth.value_or(source.format().bits));
+        if (kind == MapKind::Normal) unit_normals(tile, q);
+        return pending_png(output, tile);
+    };
+    if (picture.deep) return deep_file(*picture.deep, p);
+    std::optional<PendingFile> file;
+    TileSurfaces tile;
+    tile.with_source_rows(*picture.rows.image(), p, [&](const uint8_t* rows, int32_t step) {
+        if (depth == 16 && keeps_depth(output, depth)) {
+            // The rows are evened already.
+            TileParameters widened = p;
+            widened.equalize = false;
+            file.emplace(deep_file(deep_of_rgb24(rows, step, {p.W, p.H}, 16), widened));
+            return;
+        }
+        const MapBlend blend(rows, step, p, paths, kind);
+        if (const CutPaths* cut = blend.paths(); cut != nullptr && paths == nullptr) found = *cut;
+        file.emplace(
+            pending_tile_bands(output, {p.W - p.X, p.H - p.Y},
+                               [&](int32_t first, int32_t end, uint8_t* out, int32_t out_stride) {
+                                   blend.rows(first, end, out, out_stride);
+                               }));
+    });
+    return std::move(*file);
+}
+
 }  // namespace
 
 std::string set_refusal(const CliOptions& o) {
@@ -101,50 +144,51 @@ std::string set_refusal(const CliOptions& o) {
     return {};
 }
 
-int64_t maps_working_set(const std::vector<SetMap>& maps, const TileParameters& p) {
+bool keeps_depth(const std::string& output, std::optional<int32_t> depth) {
+    return has_extension(output, ".png") && depth != 8;
+}
+
+int64_t maps_working_set(const std::vector<SetMap>& maps, const TileParameters& p,
+                         std::optional<int32_t> depth) {
     const TileParameters plain = map_parameters(p);
     int64_t most = 0;
     for (const SetMap& m : maps) {
         // A map whose head cannot be read holds nothing: its load says why.
         if (const auto head = read_source_head(m.map)) {
-            most = std::max(most, tile_working_set(*head, plain, has_extension(m.output, ".png")));
+            most = std::max(most, tile_working_set(*head, plain, has_extension(m.output, ".png"),
+                                                   keeps_depth(m.output, depth)));
         }
     }
     return most;
 }
 
-void write_material_set(SourcePicture& source, const TileParameters& p, const std::string& output,
-                        const std::vector<SetMap>& maps, Size at_least) {
-    const Size made{p.W - p.X, p.H - p.Y};
-    const Size source_size = source.image()->get_size();
+void load_set_picture(SetPicture& picture, const std::string& name, bool keeps_depth, bool literal,
+                      Size at_least) {
+    // One read serves both ways: the deep samples when the picture has any, else its rows.
+    picture.rows.load(name, literal, at_least,
+                      keeps_depth ? DeepSamples::Instead : DeepSamples::Dropped);
+    picture.deep = picture.rows.take_samples();
+    if (!picture.deep) picture.rows.make_tile_source();
+}
+
+void write_material_set(SetPicture& source, const TileParameters& p, const std::string& output,
+                        const std::vector<SetMap>& maps, std::optional<int32_t> depth,
+                        Size at_least) {
+    const Size source_size = source.size();
     std::vector<PendingFile> written;
     written.reserve(maps.size() + 1);
     std::optional<CutPaths> paths;
-    const auto write = [&](const std::string& name, const MapBlend& blend) {
-        written.push_back(pending_tile_bands(
-            name, made, [&](int32_t first, int32_t end, uint8_t* out, int32_t out_stride) {
-                blend.rows(first, end, out, out_stride);
-            }));
-    };
-    {
-        TileSurfaces tile;
-        tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
-            const MapBlend blend(rows, step, p, nullptr, MapKind::Plain);
-            if (const CutPaths* found = blend.paths()) paths = *found;
-            write(output, blend);
-        });
-    }
-    source.release();
+    written.push_back(pending_tile(source, p, output, depth, MapKind::Plain, nullptr, paths));
+    source.deep.reset();
+    source.rows.release();
     const TileParameters plain = map_parameters(p);
     for (const SetMap& m : maps) {
-        SourcePicture map;
-        map.load(m.map, false, at_least);
-        map.make_tile_source();
-        require_source_proportions(m.map, map.image()->get_size(), source_size);
-        TileSurfaces tile;
-        tile.with_source_rows(*map.image(), plain, [&](const uint8_t* rows, int32_t step) {
-            write(m.output, MapBlend(rows, step, plain, paths ? &*paths : nullptr, m.kind));
-        });
+        SetPicture map;
+        load_set_picture(map, m.map, keeps_depth(m.output, depth), false, at_least);
+        require_source_proportions(m.map, map.size(), source_size);
+        std::optional<CutPaths> none;
+        written.push_back(
+            pending_tile(map, plain, m.output, depth, m.kind, paths ? &*paths : nullptr, none));
     }
     put_all_in_place(written);
 }

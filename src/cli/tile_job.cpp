@@ -68,13 +68,6 @@ std::optional<TileParameters> parameters_for(const CliOptions& o, Size size, Til
     return p;
 }
 
-// A PNG tile keeps a source's 16 bits and alpha unless told 8 bits, and takes 16 bits when told
-// so whatever the source. The cut, and a material's maps, see 24-bit rows only.
-bool may_keep_depth(const CliOptions& o, const std::string& output) {
-    return has_extension(output, ".png") && o.depth.value_or(0) != 8 &&
-           o.blend == BlendMode::Linear && o.also.empty();
-}
-
 // The part of the budget a source holds while its tile is made.
 class BudgetHold {
   public:
@@ -95,9 +88,9 @@ class BudgetHold {
         TileField broken = TileField::Width;
         const auto p = parameters_for(o, head->size, broken);
         if (!p) return true;
-        const int64_t bytes = std::max(
-            tile_working_set(*head, *p, has_extension(output, ".png"), may_keep_depth(o, output)),
-            maps_working_set(o.also, *p));
+        const int64_t bytes = std::max(tile_working_set(*head, *p, has_extension(output, ".png"),
+                                                        keeps_depth(output, o.depth)),
+                                       maps_working_set(o.also, *p, o.depth));
         switch (budget.take(bytes, give_up)) {
             case MemoryBudget::Take::TooLarge:
                 throw_no_tile_memory();
@@ -131,11 +124,25 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
     if (budget != nullptr && !hold.take(*budget, give_up, o, source_name, literal, output)) {
         return {false, {}, false};
     }
+    if (!o.also.empty()) {
+        SetPicture source;
+        load_set_picture(source, source_name, keeps_depth(output, o.depth), literal,
+                         decoded_at_least(o));
+        TileField broken = TileField::Width;
+        const auto p = parameters_for(o, source.size(), broken);
+        if (!p) return {false, rule_text(broken)};
+        write_material_set(source, *p, output, o.also, o.depth, decoded_at_least(o));
+        const Size made{p->W - p->X, p->H - p->Y};
+        std::string lines = status_line(made, output);
+        for (const SetMap& m : o.also)
+            lines += '\n' + status_line(made, m.output);
+        return {true, lines};
+    }
     SourcePicture source;
     // One read of the source serves both ways: its deep samples when it has any, else its
     // 24-bit picture.
     source.load(source_name, literal, decoded_at_least(o),
-                may_keep_depth(o, output) ? DeepSamples::Instead : DeepSamples::Dropped);
+                keeps_depth(output, o.depth) ? DeepSamples::Instead : DeepSamples::Dropped);
     if (const auto deep = source.take_samples()) return deep_tile_of(o, *deep, output);
     source.make_tile_source();
     TileField broken = TileField::Width;
@@ -143,17 +150,10 @@ TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const s
     if (!parameters) return {false, rule_text(broken)};
     const TileParameters& p = *parameters;
     const Size made{p.W - p.X, p.H - p.Y};
-    if (!o.also.empty()) {
-        write_material_set(source, p, output, o.also, decoded_at_least(o));
-        std::string lines = status_line(made, output);
-        for (const SetMap& m : o.also)
-            lines += '\n' + status_line(made, m.output);
-        return {true, lines};
-    }
     TileSurfaces tile;
     // The tile is blended band by band as the file is written: no tile of its own, no copy.
     tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
-        if (o.depth == 16 && may_keep_depth(o, output)) {
+        if (o.depth == 16 && keeps_depth(output, o.depth)) {
             // The rows are evened already.
             TileParameters widened = p;
             widened.equalize = false;

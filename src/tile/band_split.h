@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/geometry.h"
@@ -10,7 +11,7 @@
 namespace tilomat {
 
 // How the picture's light changes over a period across a band: at each row (for a band of
-// columns) or column (for a band of rows), 3 values a channel, the mean of the band's pixels
+// columns) or column (for a band of rows), one value a channel, the mean of the band's pixels
 // less those one period further on. A pixel read across the period, where the picture ends, is
 // raised by it when it comes from a period further on and lowered when from a period before, so
 // that a margin's tone continues its own surroundings instead of taking the far side's light; a
@@ -21,38 +22,51 @@ struct Lift {
 };
 
 // The lift across band, a part of the picture that lies, one period further on, inside it too.
-Lift band_lift(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& band,
+// The picture has C channels of type T a pixel, rows stride samples apart.
+template <int C = 3, typename T>
+Lift band_lift(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& band,
                bool down);
 
-// The large-scale tone of part of a 24-bit picture, a Gaussian of about 16 pixels: the means of
+// The large-scale tone of part of a picture of C channels of type T a pixel (a 24-bit one's by
+// default), a Gaussian of about 16 pixels: the means of
 // 4 x 4 blocks laid from an origin, blurred by three boxes of 9 blocks across and three down, in
 // whole numbers, then read between block centres linearly. Every value depends on the picture
 // and the origin alone: not on the part asked for, nor on the threads that made it. Beyond the
 // picture's edges the picture goes on as the tile made from it does, repeating at the period
 // (the tile's size), raised by the lift across one axis; where that is not enough its edge
 // pixels repeat.
-class LowPass {
-  public:
-    LowPass() = default;
-    // area lies inside the picture of the given size, rows stride bytes apart; the blocks are made
-    // on at most threads threads.
-    LowPass(const uint8_t* pixels, int32_t stride, Size picture, Size period, const Rect& area,
-            Point origin, const Lift& lift, int32_t threads);
+// How far beyond its area, in pixels along either axis, a tone reads the picture at most (before
+// it repeats the picture at the period).
+constexpr int32_t kToneReach = 64;
 
-    // The tone of count pixels from (x, y) on along a row inside the area, in pixel values, 3
+template <typename T = uint8_t, int C = 3>
+class LowPassOf {
+  public:
+    LowPassOf() = default;
+    // area lies inside the picture of the given size, rows stride samples apart; the blocks are
+    // made on at most threads threads.
+    LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& area,
+              Point origin, const Lift& lift, int32_t threads);
+
+    // The tone of count pixels from (x, y) on along a row inside the area, in pixel values, C
     // channels each.
     void row(int32_t x, int32_t y, int32_t count, float* tones) const;
 
     // Takes away the tone of another part of the same size, its origin as far into it: each
     // place in this part then has this tone less the other's at the same place in that part.
-    void subtract(const LowPass& other);
+    void subtract(const LowPassOf& other);
+
+    // 64 times a 16-bit sample's mean needs more than 16 bits.
+    using Block = std::conditional_t<sizeof(T) == 1, int16_t, int32_t>;
 
   private:
     Point origin_;
-    Point first_;                        // the first block kept, counted from the origin
-    ptrdiff_t line_ = 0;                 // values from one row of blocks to the next
-    size_t count_ = 0;                   // values in blocks_
-    std::unique_ptr<int16_t[]> blocks_;  // 64 times the tone at each block centre, 3 per block
+    Point first_;                      // the first block kept, counted from the origin
+    ptrdiff_t line_ = 0;               // values from one row of blocks to the next
+    size_t count_ = 0;                 // values in blocks_
+    std::unique_ptr<Block[]> blocks_;  // 64 times the tone at each block centre, C per block
 };
+
+using LowPass = LowPassOf<>;
 
 }  // namespace tilomat

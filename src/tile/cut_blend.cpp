@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "raster/row_bands.h"
 
@@ -14,9 +15,16 @@ namespace {
 // The fade across a cut reaches this far to each side.
 constexpr int32_t kFeather = 2;
 
-// Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors.
-uint8_t to_byte(float v) {
-    return static_cast<uint8_t>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, 255));
+// Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors;
+// values kept as they are.
+template <typename T>
+T to_sample(float v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return v;
+    } else {
+        constexpr int32_t kMost = std::numeric_limits<T>::max();
+        return static_cast<T>(std::clamp(static_cast<int32_t>(v + 0.5f), 0, kMost));
+    }
 }
 
 float squared(float v) {
@@ -35,15 +43,20 @@ float linear_fade(float own, float far, int32_t at, int32_t width) {
 constexpr float kEdgeWeight = 0.25f;
 
 // The errors of count positions of a cut, errors[i * step] for position i, from the two sides'
-// differences less their tone at them (at, 3 channels each) and at the positions before and
+// differences less their tone at them (at, C channels each) and at the positions before and
 // after each (before, after): how far the two sides differ there, and how far their gradients
-// across the cut differ. spare holds 3 * count values. Flat loops, so that they run on vectors.
+// across the cut differ. spare holds C * count values. Flat loops, so that they run on vectors.
+template <int C>
 void place_errors(const float* before, const float* at, const float* after, int32_t count,
                   float* errors, ptrdiff_t step, float* spare) {
-    for (int32_t v = 0; v < 3 * count; ++v)
+    for (int32_t v = 0; v < C * count; ++v)
         spare[v] = squared(at[v]) + kEdgeWeight * squared(after[v] - before[v]);
-    for (int32_t i = 0; i < count; ++i)
-        errors[i * step] = spare[3 * i] + spare[3 * i + 1] + spare[3 * i + 2];
+    for (int32_t i = 0; i < count; ++i) {
+        float sum = spare[C * i];
+        for (int32_t k = 1; k < C; ++k)
+            sum += spare[C * i + k];
+        errors[i * step] = sum;
+    }
 }
 
 // Each side's detail keeps the contrast of its own light. Where the band's tone has faded a share
@@ -57,11 +70,14 @@ void place_errors(const float* before, const float* at, const float* after, int3
 constexpr float kLightWeight = 0.5f;
 
 // What showing the far side rather than our own at position at of a band width across adds to
-// the cost of a cut after it, from the two sides' tone difference there (3 channels).
+// the cost of a cut after it, from the two sides' tone difference there (C channels).
+template <int C>
 float light_miss(const float* difference, int32_t at, int32_t width) {
     const float fade = static_cast<float>(at + 1) / static_cast<float>(width);
-    return kLightWeight * (2 * fade - 1) *
-           (squared(difference[0]) + squared(difference[1]) + squared(difference[2]));
+    float sum = squared(difference[0]);
+    for (int32_t k = 1; k < C; ++k)
+        sum += squared(difference[k]);
+    return kLightWeight * (2 * fade - 1) * sum;
 }
 
 // The threads a banded operation may use now: those of a band count that rows do not limit.
@@ -82,8 +98,9 @@ void in_pieces(int32_t pieces, int32_t threads, Piece piece) {
 
 }  // namespace
 
-CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
-                   const CutPaths* paths)
+template <typename T, int C, typename Out>
+CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, const TileParameters& p,
+                                  const CutPaths* paths)
     : source_(source),
       stride_(source_stride),
       p_(p),
@@ -98,7 +115,7 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     // side's blocks start at the corner of its own copy of the tile, so that a source that
     // already repeats at the tile's size gives both sides the same tone.
     struct Tone {
-        LowPass* tone;
+        LowPassOf<T, C>* tone;
         Rect area;
         Point origin;
         const Lift* lift;
@@ -109,13 +126,13 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     in_pieces(2, band_threads(), [&](int32_t b) {
         if (b == 0) {
             across_columns =
-                band_lift(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
+                band_lift<C>(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
         } else {
             across_rows =
-                band_lift(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
+                band_lift<C>(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
         }
     });
-    LowPass upper;
+    LowPassOf<T, C> upper;
     const Tone tones[] = {
         {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
         {&far_, {ow_, 0, p.X, p.H}, {ow_, 0}, &across_columns},
@@ -127,7 +144,8 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     const int32_t each = std::max(1, threads / std::min(count, threads));
     in_pieces(count, threads, [&](int32_t b) {
         const Tone& t = tones[b];
-        *t.tone = LowPass(source, source_stride, picture, period, t.area, t.origin, *t.lift, each);
+        *t.tone = LowPassOf<T, C>(source, source_stride, picture, period, t.area, t.origin, *t.lift,
+                                  each);
     });
     // Only the difference of the two sides' tones is blended: own less far.
     side_tone_.subtract(far_);
@@ -148,38 +166,39 @@ CutBlend::CutBlend(const uint8_t* source, int32_t source_stride, const TileParam
     make_foot();
 }
 
-CutBlend::FootRow::FootRow(int32_t columns)
-    : own(3 * static_cast<size_t>(columns)),
+template <typename T, int C, typename Out>
+CutBlendOf<T, C, Out>::FootRow::FootRow(int32_t columns)
+    : own(C * static_cast<size_t>(columns)),
       far(own.size()),
       tone(own.size()),
       spare(2 * own.size()) {}
 
 // The side band's cut runs through every source row, the top margin's too, so that the band
 // goes on across the tile's top and bottom edges as it does through the tile.
-void CutBlend::cut_side() {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::cut_side() {
     const BandCut& cut = *side_cut_;
     const int32_t count = cut.high - cut.low + 1;
     paths_.side = cheapest_path(p_.H, cut, {}, [&](int32_t from, int32_t to, float* errors) {
         in_row_bands(to - from, 64 * count, [&](int32_t first, int32_t end) {
             // The two sides' difference less its tone, one position beyond each end as well.
-            const size_t values = 3 * static_cast<size_t>(count + 2);
+            const size_t values = C * static_cast<size_t>(count + 2);
             std::vector<float> tone(values), apart(values), spare(values);
             for (int32_t t = from + first; t < from + end; ++t) {
                 side_tone_.row(cut.low - 1, t, count + 2, tone.data());
-                const uint8_t* own =
-                    source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * (cut.low - 1);
-                const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
+                const T* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + C * (cut.low - 1);
+                const T* far = own + C * static_cast<ptrdiff_t>(ow_);
                 for (size_t v = 0; v < values; ++v)
                     apart[v] = static_cast<float>(own[v] - far[v]) - tone[v];
                 float* const e = errors + static_cast<ptrdiff_t>(t - from) * count;
-                place_errors(apart.data(), apart.data() + 3, apart.data() + 6, count, e, 1,
-                             spare.data());
+                place_errors<C>(apart.data(), apart.data() + C, apart.data() + 2 * C, count, e, 1,
+                                spare.data());
                 // The far side's light misses before each position, less the least of them.
                 float before = 0, least = 0;
                 for (int32_t i = 0; i < count; ++i) {
                     spare[static_cast<size_t>(i)] = before;
                     least = std::min(least, before);
-                    before += light_miss(tone.data() + 3 * (i + 1), cut.low + i, p_.X);
+                    before += light_miss<C>(tone.data() + C * (i + 1), cut.low + i, p_.X);
                 }
                 for (int32_t i = 0; i < count; ++i)
                     e[i] += spare[static_cast<size_t>(i)] - least;
@@ -190,7 +209,8 @@ void CutBlend::cut_side() {
 
 // The foot band's cut starts and ends at the same row, so that it goes on across the tile's left
 // and right edges.
-void CutBlend::cut_foot() {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::cut_foot() {
     const BandCut& cut = *foot_cut_;
     const int32_t count = cut.high - cut.low + 1;
     const int32_t middle = (cut.low + cut.high) / 2;
@@ -215,7 +235,7 @@ void CutBlend::cut_foot() {
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
                 for (size_t c = 0; c < n; ++c)
-                    misses[c] = light_miss(row.tone.data() + 3 * c, cut.low - 1 + i, p_.Y);
+                    misses[c] = light_miss<C>(row.tone.data() + C * c, cut.low - 1 + i, p_.Y);
                 float* to = apart.data() + static_cast<size_t>(i % 3) * values;
                 for (size_t v = 0; v < values; ++v)
                     to[v] = row.own[v] - row.far[v] - row.tone[v];
@@ -227,7 +247,7 @@ void CutBlend::cut_foot() {
                     return apart.data() + static_cast<size_t>(r % 3) * values;
                 };
                 float* const e = errors + static_cast<ptrdiff_t>(first - from) * count + (i - 2);
-                place_errors(rows(i - 2), rows(i - 1), to, end - first, e, count, spare.data());
+                place_errors<C>(rows(i - 2), rows(i - 1), to, end - first, e, count, spare.data());
                 for (size_t c = 0; c < n; ++c) {
                     e[c * static_cast<size_t>(count)] += before[c];
                     least[c] = std::min(least[c], before[c]);
@@ -249,22 +269,24 @@ void CutBlend::cut_foot() {
 // The side band at source row t, columns first to end - 1 (value[0] is column first's): the
 // tone fades from the right margin's into the band's own, the detail changes sides at the cut.
 // tone is room for the difference of the two sides' tones.
-void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const {
-    const uint8_t* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + 3 * first;
-    const uint8_t* far = own + 3 * static_cast<ptrdiff_t>(ow_);
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::side_row(int32_t t, int32_t first, int32_t end, float* value,
+                                     float* tone) const {
+    const T* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + C * first;
+    const T* far = own + C * static_cast<ptrdiff_t>(ow_);
     if (!side_cut_) {
-        for (int32_t c = first; c < end; ++c, own += 3, far += 3, value += 3) {
-            for (int32_t k = 0; k < 3; ++k)
+        for (int32_t c = first; c < end; ++c, own += C, far += C, value += C) {
+            for (int32_t k = 0; k < C; ++k)
                 value[k] = linear_fade(own[k], far[k], c + 1, p_.X);
         }
         return;
     }
     side_tone_.row(first, t, end - first, tone);
     const int32_t cut = paths_.side[static_cast<size_t>(t)];
-    for (int32_t c = first; c < end; ++c, own += 3, far += 3, value += 3, tone += 3) {
+    for (int32_t c = first; c < end; ++c, own += C, far += C, value += C, tone += C) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
         const float own_share = side_cut_->weight(cut, c);
-        for (int32_t k = 0; k < 3; ++k) {
+        for (int32_t k = 0; k < C; ++k) {
             value[k] = own_share * static_cast<float>(own[k]) +
                        (1 - own_share) * static_cast<float>(far[k]) + (fade - own_share) * tone[k];
         }
@@ -273,12 +295,14 @@ void CutBlend::side_row(int32_t t, int32_t first, int32_t end, float* value, flo
 
 // The tone of the side band at source row t, columns first to end - 1 (tone[0] is column
 // first's), faded from the right margin's into the band's own.
-void CutBlend::corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::corner_tone(int32_t t, int32_t first, int32_t end, float* tone,
+                                        float* spare) const {
     far_.row(ow_ + first, t, end - first, tone);
     side_tone_.row(first, t, end - first, spare);
     for (int32_t c = first; c < end; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);
-        for (int32_t at = 3 * (c - first); at < 3 * (c - first) + 3; ++at)
+        for (int32_t at = C * (c - first); at < C * (c - first) + C; ++at)
             tone[at] += fade * spare[at];
     }
 }
@@ -286,16 +310,17 @@ void CutBlend::corner_tone(int32_t t, int32_t first, int32_t end, float* tone, f
 // The foot band's layers at its row r, columns first to end - 1: the band's own row r and the
 // top margin's row r + OH, each the side band where it lies and the source beyond. A foot band
 // that only fades needs no tone.
-void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const {
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const {
     const int32_t beyond = std::clamp(side_columns_, first, end);
-    const size_t corner = 3 * static_cast<size_t>(beyond - first);
+    const size_t corner = C * static_cast<size_t>(beyond - first);
     if (corner > 0) {
         side_row(r, first, beyond, row.own.data(), row.spare.data());
         side_row(r + oh_, first, beyond, row.far.data(), row.spare.data());
     }
-    const uint8_t* own = source_ + static_cast<ptrdiff_t>(r) * stride_ + 3 * first;
-    const uint8_t* far = own + static_cast<ptrdiff_t>(oh_) * stride_;
-    for (size_t b = corner; b < 3 * static_cast<size_t>(end - first); ++b) {
+    const T* own = source_ + static_cast<ptrdiff_t>(r) * stride_ + C * first;
+    const T* far = own + static_cast<ptrdiff_t>(oh_) * stride_;
+    for (size_t b = corner; b < C * static_cast<size_t>(end - first); ++b) {
         row.own[b] = own[b];
         row.far[b] = far[b];
     }
@@ -311,53 +336,75 @@ void CutBlend::foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) con
 }
 
 // The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
-void CutBlend::make_foot() {
-    const size_t length = 3 * static_cast<size_t>(ow_);
-    foot_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(foot_rows_) * length);
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::make_foot() {
+    const size_t length = C * static_cast<size_t>(ow_);
+    foot_ = std::make_unique_for_overwrite<Out[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {
             foot_row(r, 0, ow_, row);
             const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-            uint8_t* out = foot_.get() + static_cast<size_t>(r) * length;
+            Out* out = foot_.get() + static_cast<size_t>(r) * length;
             const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
             if (foot_cut_) {
                 // Each value's share first, into the spare row, so that the blend is one flat
                 // loop on vectors.
                 float* share = row.spare.data();
                 for (int32_t c = 0; c < ow_; ++c)
-                    std::fill_n(share + 3 * c, 3,
+                    std::fill_n(share + C * c, C,
                                 foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r));
                 for (size_t at = 0; at < length; ++at) {
-                    out[at] = to_byte(share[at] * own[at] + (1 - share[at]) * far[at] +
-                                      (fade - share[at]) * tone[at]);
+                    out[at] = to_sample<Out>(share[at] * own[at] + (1 - share[at]) * far[at] +
+                                             (fade - share[at]) * tone[at]);
                 }
                 continue;
             }
             // Only faded: the side band's values as they are, the rest whole source values,
             // the linear blend's own bytes.
-            const size_t corner = 3 * static_cast<size_t>(side_columns_);
+            const size_t corner = C * static_cast<size_t>(side_columns_);
             for (size_t at = 0; at < corner; ++at)
-                out[at] = to_byte(fade * own[at] + (1 - fade) * far[at]);
+                out[at] = to_sample<Out>(fade * own[at] + (1 - fade) * far[at]);
             for (size_t at = corner; at < length; ++at)
-                out[at] = to_byte(linear_fade(own[at], far[at], r + 1, p_.Y));
+                out[at] = to_sample<Out>(linear_fade(own[at], far[at], r + 1, p_.Y));
         }
     });
 }
 
-void CutBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
-    const size_t length = 3 * static_cast<size_t>(ow_);
-    std::vector<float> value(3 * static_cast<size_t>(side_columns_)), tone(value.size());
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::bands(int32_t first, int32_t end, Out* out,
+                                  ptrdiff_t out_stride) const {
+    const size_t length = C * static_cast<size_t>(ow_);
+    std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
         if (r < foot_rows_) {
-            std::memcpy(out, foot_.get() + static_cast<size_t>(r) * length, length);
+            std::copy_n(foot_.get() + static_cast<size_t>(r) * length, length, out);
             continue;
         }
-        std::memcpy(out, source_ + static_cast<ptrdiff_t>(r) * stride_, length);
         side_row(r, 0, side_columns_, value.data(), tone.data());
         for (size_t at = 0; at < value.size(); ++at)
-            out[at] = to_byte(value[at]);
+            out[at] = to_sample<Out>(value[at]);
     }
 }
+
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::rows(int32_t first, int32_t end, Out* out, ptrdiff_t out_stride) const {
+    bands(first, end, out, out_stride);
+    const size_t side = C * static_cast<size_t>(side_columns_);
+    const size_t rest = C * static_cast<size_t>(ow_) - side;
+    for (int32_t r = std::max(first, foot_rows_); r < end; ++r) {
+        std::copy_n(source_ + static_cast<ptrdiff_t>(r) * stride_ + side, rest,
+                    out + (r - first) * out_stride + side);
+    }
+}
+
+// The pictures cut: 8 or 16 bits, 1 to 4 channels; alpha is cut weighed, at 16 bits, into
+// values whose alpha has not been clamped yet.
+template class CutBlendOf<uint8_t, 1>;
+template class CutBlendOf<uint8_t, 3>;
+template class CutBlendOf<uint16_t, 1>;
+template class CutBlendOf<uint16_t, 2, float>;
+template class CutBlendOf<uint16_t, 3>;
+template class CutBlendOf<uint16_t, 4, float>;
 
 }  // namespace tilomat

@@ -25,23 +25,34 @@ struct CutPaths {
     friend bool operator==(const CutPaths&, const CutPaths&) = default;
 };
 
-class CutBlend {
+// The source has C channels of type T a pixel (CutBlend: the 24-bit one's), rows stride samples
+// apart; the tile's rows are of Out, the same as the source's unless asked for unrounded values.
+template <typename T, int C, typename Out>
+class CutBlendOf {
   public:
     // Finds the cuts in this source, or, given paths found in another of the same size, cuts
     // along those.
-    CutBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
-             const CutPaths* paths = nullptr);
+    CutBlendOf(const T* source, ptrdiff_t source_stride, const TileParameters& p,
+               const CutPaths* paths = nullptr);
 
     const CutPaths& paths() const { return paths_; }
 
     // Tile rows first to end - 1, as blend_tile_rows makes them.
-    void rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const;
+    void rows(int32_t first, int32_t end, Out* out, ptrdiff_t out_stride) const;
+
+    // The blended samples alone of tile rows first to end - 1, laid out as rows lays them: all of
+    // a foot band's row, the side band's columns of the others; the rest is the source's own.
+    void bands(int32_t first, int32_t end, Out* out, ptrdiff_t out_stride) const;
+
+    // The tile's rows that the foot band covers, and the columns the side band covers above them.
+    int32_t foot_rows() const { return foot_rows_; }
+    int32_t side_columns() const { return side_columns_; }
 
     // Whether the cut blend differs from the linear one for these parameters.
     static bool cuts(const TileParameters& p) { return p.X >= 4 || p.Y >= 4; }
 
   private:
-    // The foot band's two layers along part of one of its rows, 3 channels per pixel: the band's
+    // The foot band's two layers along part of one of its rows, C channels per pixel: the band's
     // own row and the top margin's, and by how much the first's tone exceeds the second's.
     struct FootRow {
         explicit FootRow(int32_t columns);
@@ -55,17 +66,17 @@ class CutBlend {
     void cut_foot();
     void make_foot();
 
-    const uint8_t* source_;
-    int32_t stride_;
+    const T* source_;
+    ptrdiff_t stride_;
     TileParameters p_;
     int32_t ow_, oh_;
     int32_t side_columns_, foot_rows_;  // the tile columns and rows the bands cover
     std::optional<BandCut> side_cut_, foot_cut_;
     // The tones of the side band (its own columns less the source's right margin), of the right
     // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
-    LowPass side_tone_, far_, foot_tone_;
+    LowPassOf<T, C> side_tone_, far_, foot_tone_;
     CutPaths paths_;
-    std::unique_ptr<uint8_t[]> foot_;  // the tile's rows below foot_rows_, 3 * OW bytes each
+    std::unique_ptr<Out[]> foot_;  // the tile's rows below foot_rows_, C * OW samples each
 };
 
 }  // namespace tilomat

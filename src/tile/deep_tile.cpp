@@ -6,12 +6,14 @@
 #include "raster/deep_resample.h"
 #include "streams/replace_file.h"
 #include "tile/deep_blend.h"
+#include "tile/deep_cut.h"
 #include "tile/even_light.h"
 #include "tile/tile_surfaces.h"
 
 namespace tilomat {
 
-DeepPicture make_deep_tile(const DeepPicture& source, const TileParameters& p) {
+DeepPicture make_deep_tile(const DeepPicture& source, const TileParameters& p,
+                           const CutPaths* paths, std::optional<CutPaths>* found) {
     require_tile_fits(p);
     // Colour is evened at the source's own size, before it is resampled; grey (a height map)
     // and alpha are not light.
@@ -22,7 +24,12 @@ DeepPicture make_deep_tile(const DeepPicture& source, const TileParameters& p) {
     if (own.size() != Size{p.W, p.H}) resampled = resample_deep(own, {p.W, p.H});
     const DeepPicture& area = resampled ? *resampled : own;
     DeepPicture tile(area.format(), {p.W - p.X, p.H - p.Y});
-    blend_deep_tile(area, p, tile);
+    if (p.blend == BlendMode::Cut && CutBlend::cuts(p)) {
+        const CutPaths cut = cut_deep_tile(area, p, paths, tile);
+        if (found != nullptr) *found = cut;
+    } else {
+        blend_deep_tile(area, p, tile);
+    }
     return tile;
 }
 

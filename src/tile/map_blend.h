@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "raster/deep_picture.h"
 #include "tile/tile_blend.h"
 
 namespace tilomat {
@@ -34,12 +35,16 @@ class MapBlend {
   private:
     TileBlend blend_;
     MapKind kind_;
-    int32_t width_;
-    int32_t band_columns_, band_rows_;  // the tile's columns and rows that the bands blend
+    TileParameters p_;
 };
 
 // Makes the count 24-bit normals at pixels unit length: a vector too short to have a direction
 // left points straight out of the surface.
 void unit_normals(uint8_t* pixels, int32_t count);
+
+// The same for the normals of a tile kept at its map's own depth (red, green, blue: X, Y, Z, and
+// alpha where it has one) where the bands of a tile of these parameters blended them. A grey
+// map holds no vectors, and is left as it is.
+void unit_normals(DeepPicture& tile, const TileParameters& p);
 
 }  // namespace tilomat

@@ -58,7 +58,9 @@ void blend_tile(const uint8_t* source, int32_t source_stride, const TileParamete
 void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TileParameters& p,
                      int32_t first, int32_t end, uint8_t* rows, int32_t rows_stride);
 
-class CutBlend;
+template <typename T, int C, typename Out = T>
+class CutBlendOf;
+using CutBlend = CutBlendOf<uint8_t, 3>;
 struct CutPaths;
 
 // The blend of one source in the parameters' mode, made ready once (the cut mode finds its cuts

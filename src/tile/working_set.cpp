@@ -65,10 +65,24 @@ int64_t writing_bytes(const TileParameters& p, bool png_output) {
                                                          static_cast<int32_t>(height)));
 }
 
+// The cut of a picture kept at its own depth: its tones and path search as the 24-bit cut's, in
+// blocks twice as wide; its foot rows at up to 4 floats a pixel; and, for a picture with alpha,
+// the bands and as far around them as their tones reach, weighed at 16 bits in 4 channels.
+int64_t deep_cut_bytes(const TileParameters& p) {
+    if (p.blend != BlendMode::Cut || !CutBlend::cuts(p)) return 0;
+    const int64_t width = p.W - p.X;
+    const int64_t tones = 4 * std::max(int64_t{p.H} * p.X, width * p.Y);
+    const int64_t foot = 16 * width * p.Y;
+    const int64_t around =
+        2 * (int64_t{p.H} * (p.X + kToneReach) + int64_t{p.W} * (p.Y + kToneReach));
+    return tones + foot + 8 * std::min(int64_t{p.W} * p.H, around);
+}
+
 // A tile made at the source's own depth: the decoded picture, an evened and a resampled copy,
-// the tile and its PNG file, each at the source's bytes a pixel. libpng decodes into the picture's
-// rows; an FFmpeg decoder holds its frame and the converter's rows, each at most the picture's
-// bytes a pixel, and a copy of the stored bytes while the picture is read.
+// the tile and its PNG file, each at the source's bytes a pixel, or the cut's arrays before the
+// file. libpng decodes into the picture's rows; an FFmpeg decoder holds its frame and the
+// converter's rows, each at most the picture's bytes a pixel, and a copy of the stored bytes while
+// the picture is read.
 int64_t deep_working_set(const PictureHead& head, const TileParameters& p) {
     const int64_t bytes = head.own_pixel_bytes;
     const int64_t source = bytes * head.size.width * head.size.height;
@@ -83,7 +97,7 @@ int64_t deep_working_set(const PictureHead& head, const TileParameters& p) {
         std::min(2 * filtered,
                  kPartHeld * band_count(static_cast<int32_t>(width), static_cast<int32_t>(height)));
     return kEveryTile + head.stored_bytes + source +
-           std::max(decoding, evened + copy + tile + writing);
+           std::max(decoding, evened + copy + tile + std::max(deep_cut_bytes(p), writing));
 }
 
 // The source in 24-bit rows.

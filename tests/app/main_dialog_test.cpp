@@ -18,8 +18,8 @@
 #include "app_test_support.h"
 #include "foundation/error_collector.h"
 #include "support/bmp_bytes.h"
-#include "support/gif_bytes.h"
 #include "support/deep_pictures.h"
+#include "support/gif_bytes.h"
 #include "support/picture_files.h"
 #include "tile/tile_blend.h"
 #include "window/message_loop.h"
@@ -54,6 +54,34 @@ class MainDialog : public AppTest {
                                     " >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return read_file(expected);
+    }
+
+    // The settings with a 16-bit RGBA source, 50 x 40, and a horizontal overlap of 12.
+    SettingsRecord with_deep_source() {
+        SettingsRecord record = with_source();
+        source_path = dir.file("leaves.png");
+        write_file(source_path,
+                   png_file_of(deep_picture({4, 16}, {50, 40}, [](int32_t x, int32_t y, int32_t c) {
+                       return static_cast<uint32_t>(x * 1301 + y * 709 + c * 12345) % 65536;
+                   })));
+        record.source_name = source_path;
+        record.overlap_x = 12;
+        return record;
+    }
+
+    // Saves the tile to a PNG file through the file dialog: the bytes tilomat-cli writes for the
+    // source with options, 16-bit RGBA.
+    void expect_png_saved_as_by_the_tool(const std::string& options) {
+        const std::string saved = dir.file("tile.png");
+        choose_in_file_dialog(saved);
+        click(kSaveButton);
+        const std::string expected = dir.file("cli.png");
+        const std::string command = std::string(TILOMAT_CLI) + " " + options + " " +
+                                    shell_quoted(source_path) + " " + shell_quoted(expected) +
+                                    " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(read_file(saved), read_file(expected));
+        EXPECT_EQ(read_file(saved).substr(24, 2), std::string("\x10\x06", 2));  // 16-bit RGBA
     }
 };
 
@@ -156,30 +184,22 @@ TEST_F(MainDialog, SavesThroughTheFileDialogWhatTheCommandLineToolMakes) {
 // A 16-bit source with alpha says so, and a PNG tile saved from it keeps both, as tilomat-cli's
 // does; a BMP tile stays 24-bit.
 TEST_F(MainDialog, APngTileOfADeepSourceKeepsItsDepthAndAlpha) {
-    SettingsRecord record = with_source();
-    source_path = dir.file("leaves.png");
-    write_file(source_path,
-               png_file_of(deep_picture({4, 16}, {50, 40}, [](int32_t x, int32_t y, int32_t c) {
-                   return static_cast<uint32_t>(x * 1301 + y * 709 + c * 12345) % 65536;
-               })));
-    record.source_name = source_path;
-    record.overlap_x = 12;
-    start_app(record);
+    start_app(with_deep_source());
     EXPECT_EQ(item(kSourceStatus), "Ширина:  50,  высота:  40,  16 бит,  альфа");
-    const std::string saved = dir.file("tile.png");
-    choose_in_file_dialog(saved);
-    click(kSaveButton);
-
-    const std::string expected = dir.file("cli.png");
-    const std::string command = std::string(TILOMAT_CLI) + " --overlap-x 12 " +
-                                shell_quoted(source_path) + " " + shell_quoted(expected) +
-                                " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read_file(saved), read_file(expected));
-    EXPECT_EQ(read_file(saved).substr(24, 2), std::string("\x10\x06", 2));  // 16-bit RGBA
+    expect_png_saved_as_by_the_tool("--overlap-x 12");
 
     set_edit(kSourceNameEdit, QString::fromStdString(with_source().source_name));
     EXPECT_EQ(item(kSourceStatus), "Ширина:  64,  высота:  48");
+}
+
+// The cut keeps them too: its preview lies over the checkerboard, and its PNG tile is the one
+// tilomat-cli cuts.
+TEST_F(MainDialog, ACutPngTileOfADeepSourceKeepsItsDepthAndAlpha) {
+    write_file(dir.file("tlmat.ini"), "blend=cut\n");
+    start_app(with_deep_source());
+    EXPECT_EQ(dialog().get_selection(kBlendList), 1);
+    EXPECT_TRUE(app->shown_tile_valid);
+    expect_png_saved_as_by_the_tool("--blend cut --overlap-x 12");
 }
 
 TEST_F(MainDialog, AnUnreadableSourceAtStartShowsOnlyInTheStatusLine) {

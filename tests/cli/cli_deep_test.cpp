@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "support/deep_pictures.h"
 #include "support/test_support.h"
 #include "tile/deep_blend.h"
+#include "tile/deep_tile.h"
 #include "tile/source_picture.h"
 #include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
@@ -43,6 +45,25 @@ DeepPicture source_of(DeepFormat f, Size size) {
         const auto v = static_cast<uint32_t>(x * 7919 + y * 104729 + c * 15485863 + x * y * 31);
         if (f.has_alpha() && c == f.channels - 1 && v % 3 != 0) return v % 3 == 1 ? 0 : most;
         return v % (most + 1);
+    });
+}
+
+// A PNG tile's samples at their depth, a 24-bit one's as 3 channels of 8 bits.
+std::optional<DeepPicture> any_samples_of_file(const std::string& path) {
+    if (auto deep = samples_of_file(path)) return deep;
+    GlobalMemory memory;
+    testing::fill_memory(memory, read_file(path));
+    StillImage narrow(memory);
+    const std::vector<uint32_t> pixels = testing::pixels_of(narrow);
+    const Size size = narrow.get_size();
+    return deep_picture({3, 8}, size, [&](int32_t x, int32_t y, int32_t c) {
+        return pixels[static_cast<size_t>(y * size.width + x)] >> (16 - 8 * c) & 0xFF;
+    });
+}
+
+DeepPicture deep_copy(const DeepPicture& picture) {
+    return deep_picture(picture.format(), picture.size(), [&](int32_t x, int32_t y, int32_t c) {
+        return sample_at(picture, x, y, c);
     });
 }
 
@@ -141,6 +162,146 @@ TEST(TilomatCliDeep, EqualizeEvensColourAndLeavesGreyAlone) {
     }
 }
 
+// Fine noise over a tone that changes across the picture, at 16 bits; grey when one channel.
+DeepPicture texture_of(DeepFormat f, Size size) {
+    return deep_picture(f, size, [](int32_t x, int32_t y, int32_t c) {
+        const double tone = 23000 + 13000 * std::sin(x * 0.05 + c) + 7000 * std::cos(y * 0.07);
+        const auto noise = static_cast<uint32_t>((x * 7919 + y * 104729 + c * 31) * 2654435761u);
+        return static_cast<uint32_t>(tone) + (noise >> 18);
+    });
+}
+
+// The cut keeps the source's depth and channels as the linear blend does, and its tile is the
+// deep cut's; an 8-bit source told 16 bits is cut widened.
+TEST(TilomatCliDeep, ACutTileKeepsTheSourcesDepthAndChannels) {
+    struct Case {
+        DeepFormat source;
+        std::string depth;
+        DeepFormat tile;
+    };
+    const Case cases[] = {{{3, 16}, "", {3, 16}},
+                          {{1, 16}, "", {1, 16}},
+                          {{4, 16}, "", {4, 16}},
+                          {{2, 8}, "", {2, 8}},
+                          {{3, 8}, "--depth 16 ", {3, 16}}};
+    const TileParameters p{45, 33, 12, 9, BlendMode::Cut};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.source.channels << " channels of " << c.source.bits << " " << c.depth);
+        TempDir dir;
+        const DeepPicture source = source_of(c.source, {p.W, p.H});
+        write_file(dir.file("in.png"), png_file_of(source));
+        tile_of(dir, c.depth + "--blend cut --overlap-x 12 --overlap-y 9 " +
+                         shell_quoted(dir.file("in.png")) + " " +
+                         shell_quoted(dir.file("out.png")));
+        const auto tile = samples_of_file(dir.file("out.png"));
+        ASSERT_TRUE(tile.has_value());
+        ASSERT_EQ(tile->format(), c.tile);
+        const DeepPicture expected = make_deep_tile(with_depth(deep_copy(source), c.tile.bits), p);
+        ASSERT_EQ(tile->size(), expected.size());
+        for (int32_t y = 0; y < expected.size().height; ++y)
+            ASSERT_EQ(std::memcmp(tile->row(y), expected.row(y), expected.row_bytes()), 0) << y;
+    }
+}
+
+// Each map of a set keeps its own depth and channels in a PNG file, and is cut where the source
+// is: a 16-bit grey map that is the source's negative tiles to the negative of its tile, whatever
+// the source's own depth. --depth forces every PNG tile's depth; a BMP tile is 24-bit.
+TEST(TilomatCliDeep, EveryMapOfASetKeepsItsOwnDepth) {
+    struct Case {
+        DeepFormat source;
+        std::string options, map_output;
+        DeepFormat source_tile, map_tile;  // no channels: a 24-bit BMP file
+    };
+    const Case cases[] = {
+        {{1, 16}, "", "map.png", {1, 16}, {1, 16}},
+        {{3, 16}, "", "map.png", {3, 16}, {1, 16}},
+        {{3, 8}, "", "map.png", {3, 8}, {1, 16}},
+        {{1, 16}, "--depth 8 ", "map.png", {1, 8}, {1, 8}},
+        {{3, 8}, "--depth 16 ", "map.png", {3, 16}, {1, 16}},
+        {{1, 16}, "", "map.bmp", {1, 16}, {0, 8}},
+    };
+    const Size size{70, 50};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.source.channels << " channels of " << c.source.bits
+                                          << " " << c.options << c.map_output);
+        TempDir dir;
+        // The source's grey is its first channel; the map is 65535 less it, at 16 bits.
+        const DeepPicture source =
+            with_depth(texture_of({c.source.channels, 16}, size), c.source.bits);
+        const DeepPicture wide = with_depth(deep_copy(source), 16);
+        const DeepPicture map = deep_picture({1, 16}, size, [&](int32_t x, int32_t y, int32_t) {
+            return 65535 - sample_at(wide, x, y, 0);
+        });
+        write_file(dir.file("in.png"), png_file_of(source));
+        write_file(dir.file("height.png"), png_file_of(map));
+        tile_of(dir, c.options + "--blend cut --overlap-x 16 --overlap-y 12 " +
+                         shell_quoted(dir.file("in.png")) + " " +
+                         shell_quoted(dir.file("in-tile.png")) + " --also " +
+                         shell_quoted(dir.file("height.png")) + " " +
+                         shell_quoted(dir.file(c.map_output)));
+        const auto source_tile = any_samples_of_file(dir.file("in-tile.png"));
+        ASSERT_TRUE(source_tile.has_value());
+        // A 24-bit tile is read back as 8-bit colour.
+        EXPECT_EQ(source_tile->format().bits, c.source_tile.bits);
+        if (c.map_tile.channels == 0) {
+            EXPECT_EQ(read_file(dir.file(c.map_output)).substr(0, 2), "BM");
+            continue;
+        }
+        const auto map_tile = any_samples_of_file(dir.file(c.map_output));
+        ASSERT_TRUE(map_tile.has_value());
+        ASSERT_EQ(map_tile->format().bits, c.map_tile.bits);
+        if (c.map_tile.bits == 16) {
+            ASSERT_EQ(map_tile->format(), c.map_tile);
+        }
+        ASSERT_EQ(map_tile->size(), source_tile->size());
+        // Both at 16 bits: an 8-bit source's tile is within half a level of its 16-bit one.
+        const double near = c.source_tile.bits == 16 ? 2 : 257;
+        const double scale = c.source_tile.bits == 16 ? 1 : 257;
+        const double map_scale = c.map_tile.bits == 16 ? 1 : 257;
+        for (int32_t y = 0; y < map_tile->size().height; ++y) {
+            for (int32_t x = 0; x < map_tile->size().width; ++x) {
+                ASSERT_NEAR(map_scale * sample_at(*map_tile, x, y, 0),
+                            65535 - scale * sample_at(*source_tile, x, y, 0), near * map_scale)
+                    << x << ", " << y;
+            }
+        }
+    }
+}
+
+// A 16-bit normal map's tile holds unit vectors at 16 bits, where two fields of normals far apart
+// are blended across the bands.
+TEST(TilomatCliDeep, ASixteenBitNormalMapsTileHoldsUnitVectors) {
+    for (const std::string blend : {"linear", "cut"}) {
+        TempDir dir;
+        const Size size{70, 50};
+        const DeepPicture normals =
+            deep_picture({3, 16}, size, [&](int32_t x, int32_t y, int32_t c) {
+                const double n[3] = {x < size.width / 2 ? -0.7 : 0.7,
+                                     y < size.height / 2 ? -0.7 : 0.7, 0.15};
+                const double l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                return static_cast<uint32_t>(std::lround((n[c] / l + 1) * 32767.5));
+            });
+        write_file(dir.file("in.png"), png_file_of(texture_of({3, 16}, size)));
+        write_file(dir.file("normals.png"), png_file_of(normals));
+        tile_of(dir, "--blend " + blend + " --overlap-x 30 --overlap-y 20 " +
+                         shell_quoted(dir.file("in.png")) + " " + shell_quoted(dir.file("t.png")) +
+                         " --also-normal " + shell_quoted(dir.file("normals.png")) + " " +
+                         shell_quoted(dir.file("n.png")));
+        const auto tile = samples_of_file(dir.file("n.png"));
+        ASSERT_TRUE(tile.has_value());
+        ASSERT_EQ(tile->format(), (DeepFormat{3, 16}));
+        for (int32_t y = 0; y < tile->size().height; ++y) {
+            for (int32_t x = 0; x < tile->size().width; ++x) {
+                double sum = 0;
+                for (int32_t c = 0; c < 3; ++c)
+                    sum += std::pow(sample_at(*tile, x, y, c) / 32767.5 - 1, 2);
+                ASSERT_NEAR(std::sqrt(sum), 1.0, 0.04) << blend << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(TilomatCliDeep, BadDepthsAndDamagedSourcesLeaveNoFile) {
     TempDir dir;
     std::string damaged = png_file_of(source_of({3, 16}, {30, 30}));
@@ -156,11 +317,6 @@ TEST(TilomatCliDeep, BadDepthsAndDamagedSourcesLeaveNoFile) {
         {"--depth 12 " + in + " " + out, "--depth: 8 или 16"},
         {"--depth " + in + " " + out, "--depth: 8 или 16"},
         {shell_quoted(dir.file("bad.png")) + " " + out, "Неверный формат"},
-        // The cut and a material's maps are made in 24 bits: 16 cannot be given them.
-        {"--depth 16 --blend cut " + in + " " + out,
-         "--depth 16 задаётся без --blend cut: такая плитка 24-битная"},
-        {"--depth 16 --also " + in + " " + shell_quoted(dir.file("map.png")) + " " + in + " " + out,
-         "--depth 16 задаётся без --also: такая плитка 24-битная"},
     };
     for (const Case& c : cases) {
         const CliRun run = run_cli(dir, c.args);

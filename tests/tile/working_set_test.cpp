@@ -227,3 +227,24 @@ TEST(TileWorkingSet, OtherKindsKeptAtTheirOwnDepthCountTheirBytesAPixel) {
 
 }  // namespace
 }  // namespace tilomat
+
+namespace tilomat {
+namespace {
+
+// The cut of a source kept at its own depth holds its arrays beside the picture and the tile,
+// before the file is made: with alpha, at least its bands weighed at 16 bits in 4 channels.
+TEST(TileWorkingSet, ACutAtItsOwnDepthCountsItsArrays) {
+    const PictureHead deep{{4000, 3000}, 0, 0, false, 8};
+    TileParameters p{4000, 3000, 1500, 1200};
+    const int64_t linear = tile_working_set(deep, p, true, true);
+    p.blend = BlendMode::Cut;
+    const int64_t cut = tile_working_set(deep, p, true, true);
+    EXPECT_GE(cut - linear, 8 * int64_t{p.H} * p.X);
+    // Bands under 4 pixels are only faded, with no arrays.
+    p.X = p.Y = 3;
+    EXPECT_EQ(tile_working_set(deep, p, true, true),
+              tile_working_set(deep, {4000, 3000, 3, 3}, true, true));
+}
+
+}  // namespace
+}  // namespace tilomat
