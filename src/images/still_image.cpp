@@ -132,18 +132,18 @@ StillPicture read_still_picture(MemoryObject& data, DeepSamples deep, int64_t mo
                                 Size at_least) {
     StillPicture picture;
     picture.shown.reset(new StillImage);
-    picture.shown->read(data, most_pixels, at_least, deep, picture.samples);
+    picture.shown->read_picture(data, most_pixels, at_least, deep, picture.samples);
     if (picture.samples && deep == DeepSamples::Instead) picture.shown.reset();
     return picture;
 }
 
 StillImage::StillImage(MemoryObject& data, int64_t most_pixels, Size at_least) {
     std::optional<DeepPicture> dropped;
-    read(data, most_pixels, at_least, DeepSamples::Dropped, dropped);
+    read_picture(data, most_pixels, at_least, DeepSamples::Dropped, dropped);
 }
 
-void StillImage::read(MemoryObject& data, int64_t most_pixels, Size at_least, DeepSamples deep,
-                      std::optional<DeepPicture>& samples) {
+void StillImage::read_picture(MemoryObject& data, int64_t most_pixels, Size at_least,
+                              DeepSamples deep, std::optional<DeepPicture>& samples) {
     const int32_t size = data.size();
     most_pixels = std::min(most_pixels, kMostPixels);
     Decoding d;

@@ -48,8 +48,8 @@ class StillImage : public MemorySurface {
     // Decodes the data once: into samples when they are kept and the picture has deep ones (see
     // read_still_picture), and into this picture's 24-bit rows unless the samples are kept
     // instead of them.
-    void read(MemoryObject& data, int64_t most_pixels, Size at_least, DeepSamples deep,
-              std::optional<DeepPicture>& samples);
+    void read_picture(MemoryObject& data, int64_t most_pixels, Size at_least, DeepSamples deep,
+                      std::optional<DeepPicture>& samples);
     // The deep samples of a picture libpng decoded, laid over white and rounded exactly as
     // decode_png shows the file.
     void show(const DeepPicture& samples);
