@@ -13,39 +13,10 @@
 #include "tile/band_cut.h"
 #include "tile/cut_blend.h"
 #include "tile/tile_blend.h"
+#include "tile_pictures.h"
 
 namespace tilomat {
 namespace {
-
-int32_t row_stride(int32_t w) {
-    return (3 * w + 3) & ~3;
-}
-
-// A 24-bit source, bottom-up rows, with the given value at each pixel and channel.
-template <typename Value>
-std::vector<uint8_t> make_source(int32_t w, int32_t h, Value value) {
-    const int32_t ss = row_stride(w);
-    std::vector<uint8_t> src(static_cast<size_t>(ss) * static_cast<size_t>(h));
-    for (int32_t t = 0; t < h; ++t) {
-        for (int32_t c = 0; c < w; ++c) {
-            for (int32_t k = 0; k < 3; ++k)
-                src[static_cast<size_t>(t * ss + 3 * c + k)] = value(t, c, k);
-        }
-    }
-    return src;
-}
-
-// Fine detail over a tone that changes across the picture.
-std::vector<uint8_t> texture(int32_t w, int32_t h, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> noise(static_cast<size_t>(w * h * 3));
-    for (auto& n : noise)
-        n = static_cast<uint8_t>(random() % 90);
-    return make_source(w, h, [&](int32_t t, int32_t c, int32_t k) {
-        const double tone = 60 + 50 * std::sin(c * 0.02 + k) + 30 * std::cos(t * 0.03);
-        return static_cast<uint8_t>(tone + noise[static_cast<size_t>((t * w + c) * 3 + k)]);
-    });
-}
 
 // count values of fine noise, -6 to 6, different for every seed.
 std::vector<int8_t> fine_noise(int32_t count, uint32_t seed) {

@@ -9,36 +9,10 @@
 
 #include "raster/row_bands.h"
 #include "tile/cut_blend.h"
+#include "tile_pictures.h"
 
 namespace tilomat {
 namespace {
-
-int32_t row_stride(int32_t w) {
-    return (3 * w + 3) & ~3;
-}
-
-// A 24-bit picture, bottom-up rows, blue-green-red, with the given pixel at each place.
-template <typename Pixel>
-std::vector<uint8_t> make_picture(int32_t w, int32_t h, Pixel pixel) {
-    const int32_t ss = row_stride(w);
-    std::vector<uint8_t> picture(static_cast<size_t>(ss) * static_cast<size_t>(h));
-    for (int32_t t = 0; t < h; ++t) {
-        for (int32_t c = 0; c < w; ++c)
-            pixel(t, c, picture.data() + t * ss + 3 * c);
-    }
-    return picture;
-}
-
-// Fine detail over a tone that changes across the picture.
-std::vector<uint8_t> texture(int32_t w, int32_t h, uint32_t seed) {
-    std::mt19937 random(seed);
-    return make_picture(w, h, [&](int32_t t, int32_t c, uint8_t* at) {
-        for (int32_t k = 0; k < 3; ++k) {
-            const double tone = 60 + 50 * std::sin(c * 0.02 + k) + 30 * std::cos(t * 0.03);
-            at[k] = static_cast<uint8_t>(tone + static_cast<double>(random() % 90));
-        }
-    });
-}
 
 std::vector<uint8_t> map_tile(const std::vector<uint8_t>& map, const TileParameters& p,
                               const CutPaths* paths, MapKind kind) {

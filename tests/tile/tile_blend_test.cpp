@@ -5,6 +5,8 @@
 #include <random>
 #include <vector>
 
+#include "tile_pictures.h"
+
 namespace tilomat {
 namespace {
 
@@ -86,10 +88,6 @@ uint8_t reference_byte(const std::vector<uint8_t>& src, int32_t stride, const Ti
     if (i < Y)
         return static_cast<uint8_t>(((Y - i) * at(i - 1 + oh, j - 1) + i * at(i - 1, j - 1)) / Y);
     return static_cast<uint8_t>(at(i - 1, j - 1));
-}
-
-int32_t row_stride(int32_t w) {
-    return (3 * w + 3) & ~3;
 }
 
 TEST(BlendTile, MatchesTheRuleForEveryByte) {
