@@ -38,14 +38,14 @@ struct SetPicture {
 void load_set_picture(SetPicture& picture, const std::string& name, bool keeps_depth, bool literal,
                       Size at_least);
 
-// Tiles the source into output, then each map along the source's cuts into its own output, each
-// tile at its own depth where its output keeps that (depth, when given, forces every PNG tile's).
-// Each map is scaled to W x H as the source is, if it has the source's proportions; its light is
-// never evened, and a normal map's vectors are made unit length at its depth. Every tile is
-// written beside its target first, and they are put in place only once all are made: a set that
-// fails leaves every output as it was, unless the system refuses a rename after others went in,
-// which the error then tells. The source is released once its cuts are known. A JPEG map may be
-// decoded down to at_least.
+// Tiles the source into output, then each map (a single tile has none) along the source's cuts
+// into its own output, each tile at its own depth where its output keeps that (depth, when
+// given, forces every PNG tile's). Each map is scaled to W x H as the source is, if it has the
+// source's proportions; its light is never evened, and a normal map's vectors are made unit length
+// at its depth. Every tile is written beside its target first, and they are put in place only once
+// all are made: a set that fails leaves every output as it was, unless the system refuses a rename
+// after others went in, which the error then tells. The source is released once its cuts are known.
+// A JPEG map may be decoded down to at_least.
 void write_material_set(SetPicture& source, const TileParameters& p, const std::string& output,
                         const std::vector<SetMap>& maps, std::optional<int32_t> depth,
                         Size at_least);

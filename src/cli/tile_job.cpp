@@ -9,11 +9,7 @@
 #include "cli/material_set.h"
 #include "foundation/error_collector.h"
 #include "foundation/translation.h"
-#include "images/image_loader.h"
 #include "streams/source_name.h"
-#include "tile/deep_tile.h"
-#include "tile/source_picture.h"
-#include "tile/tile_file.h"
 #include "tile/tile_surfaces.h"
 #include "tile/working_set.h"
 
@@ -109,64 +105,26 @@ class BudgetHold {
     int64_t bytes_ = 0;
 };
 
-// The tile of a source kept at its own depth.
-TileOutcome deep_tile_of(const CliOptions& o, const DeepPicture& deep, const std::string& output) {
-    TileField broken = TileField::Width;
-    const auto p = parameters_for(o, deep.size(), broken);
-    if (!p) return TileOutcome{false, rule_text(broken)};
-    write_deep_tile(output, deep, *p, o.depth.value_or(deep.format().bits));
-    return TileOutcome{true, status_line({p->W - p->X, p->H - p->Y}, output)};
-}
-
 TileOutcome tile_of(const CliOptions& o, const std::string& source_name, const std::string& output,
                     bool literal, MemoryBudget* budget, const std::function<bool()>& give_up) {
     BudgetHold hold;
     if (budget != nullptr && !hold.take(*budget, give_up, o, source_name, literal, output)) {
         return {false, {}, false};
     }
-    if (!o.also.empty()) {
-        SetPicture source;
-        load_set_picture(source, source_name, keeps_depth(output, o.depth), literal,
-                         decoded_at_least(o));
-        TileField broken = TileField::Width;
-        const auto p = parameters_for(o, source.size(), broken);
-        if (!p) return {false, rule_text(broken)};
-        write_material_set(source, *p, output, o.also, o.depth, decoded_at_least(o));
-        const Size made{p->W - p->X, p->H - p->Y};
-        std::string lines = status_line(made, output);
-        for (const SetMap& m : o.also)
-            lines += '\n' + status_line(made, m.output);
-        return {true, lines};
-    }
-    SourcePicture source;
-    // One read of the source serves both ways: its deep samples when it has any, else its
-    // 24-bit picture.
-    source.load(source_name, literal, decoded_at_least(o),
-                keeps_depth(output, o.depth) ? DeepSamples::Instead : DeepSamples::Dropped);
-    if (const auto deep = source.take_samples()) return deep_tile_of(o, *deep, output);
-    source.make_tile_source();
+    // A single tile is a set of one: one read of the source serves both ways (its deep samples
+    // when it has any, else its 24-bit rows), and each map, if any, is cut along its paths.
+    SetPicture source;
+    load_set_picture(source, source_name, keeps_depth(output, o.depth), literal,
+                     decoded_at_least(o));
     TileField broken = TileField::Width;
-    const auto parameters = parameters_for(o, source.image()->get_size(), broken);
-    if (!parameters) return {false, rule_text(broken)};
-    const TileParameters& p = *parameters;
-    const Size made{p.W - p.X, p.H - p.Y};
-    TileSurfaces tile;
-    // The tile is blended band by band as the file is written: no tile of its own, no copy.
-    tile.with_source_rows(*source.image(), p, [&](const uint8_t* rows, int32_t step) {
-        if (o.depth == 16 && keeps_depth(output, o.depth)) {
-            // The rows are evened already.
-            TileParameters widened = p;
-            widened.equalize = false;
-            write_deep_tile(output, deep_of_rgb24(rows, step, {p.W, p.H}, 16), widened, 16);
-            return;
-        }
-        const TileBlend blend(rows, step, p);
-        write_tile_bands(output, made,
-                         [&](int32_t first, int32_t end, uint8_t* out, int32_t out_step) {
-                             blend.rows(first, end, out, out_step);
-                         });
-    });
-    return {true, status_line(made, output)};
+    const auto p = parameters_for(o, source.size(), broken);
+    if (!p) return {false, rule_text(broken)};
+    write_material_set(source, *p, output, o.also, o.depth, decoded_at_least(o));
+    const Size made{p->W - p->X, p->H - p->Y};
+    std::string lines = status_line(made, output);
+    for (const SetMap& m : o.also)
+        lines += '\n' + status_line(made, m.output);
+    return {true, lines};
 }
 
 }  // namespace
