@@ -15,6 +15,7 @@
 #include "cli/translated_texts.h"
 #include "foundation/error_collector.h"
 #include "foundation/translation.h"
+#include "raster/row_bands.h"
 #include "streams/global_memory.h"
 #include "version.h"
 
@@ -43,6 +44,7 @@ int run_single(const CliOptions& o) {
     // One tile has the machine to itself: only a budget given is checked.
     std::optional<MemoryBudget> budget;
     if (o.memory) budget.emplace(*o.memory);
+    start_band_threads();
     const auto outcome = make_tile(o, o.source, o.output, false, budget ? &*budget : nullptr);
     if (!outcome) {
         error_collector().report();

@@ -109,13 +109,15 @@ PendingFile pending_tile(SetPicture& picture, const TileParameters& p, const std
             file.emplace(deep_file(deep_of_rgb24(rows, step, {p.W, p.H}, 16), widened));
             return;
         }
-        const MapBlend blend(rows, step, p, paths, kind);
-        if (const CutPaths* cut = blend.paths(); cut != nullptr && paths == nullptr) found = *cut;
+        // The file asks for the bottom rows last: their band is cut meanwhile.
+        const MapBlend blend(rows, step, p, paths, kind, FootCut::Meanwhile);
         file.emplace(
             pending_tile_bands(output, {p.W - p.X, p.H - p.Y},
                                [&](int32_t first, int32_t end, uint8_t* out, int32_t out_stride) {
                                    blend.rows(first, end, out, out_stride);
                                }));
+        // Complete once the rows are made.
+        if (const CutPaths* cut = blend.paths(); cut != nullptr && paths == nullptr) found = *cut;
     });
     return std::move(*file);
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -137,6 +138,13 @@ int32_t most_band_threads() {
 int32_t band_count(int32_t width, int32_t rows) {
     if (int64_t{width} * rows < (1 << 16)) return 1;
     return std::max(1, std::min(most_band_threads(), rows / kRowsPerBand));
+}
+
+void start_band_threads() {
+    try {
+        std::thread([] { BandThreads::shared(); }).detach();
+    } catch (const std::system_error&) {
+    }
 }
 
 void run_band_job(int32_t count, void (*call)(void*, int32_t), void* band) {

@@ -26,6 +26,11 @@ inline int32_t band_start(int32_t rows, int32_t b, int32_t count) {
     return static_cast<int32_t>(int64_t{rows} * b / count);
 }
 
+// Starts the band threads on a thread of its own, for a caller with other work to do first (a
+// source to read): their start then costs it nothing. Where no thread can be started, they start
+// when first needed, as without.
+void start_band_threads();
+
 // Runs band(b) for every band b from 0 to count - 1, here and on the band threads, and returns
 // when all are done. The band threads are started once, when first needed, and then wait for
 // work; where none can be started every band runs here. A band may run bands of its own. The

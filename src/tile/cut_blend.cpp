@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -100,7 +101,7 @@ void in_pieces(int32_t pieces, int32_t threads, Piece piece) {
 
 template <typename T, int C, typename Out>
 CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, const TileParameters& p,
-                                  const CutPaths* paths)
+                                  const CutPaths* paths, FootCut when)
     : source_(source),
       stride_(source_stride),
       p_(p),
@@ -110,46 +111,6 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
       foot_rows_(std::min(p.Y - 1, oh_)),
       side_cut_(band_cut(p.X, kFeather)),
       foot_cut_(band_cut(p.Y, kFeather)) {
-    const Size picture{p.W, p.H}, period{ow_, oh_};
-    // The tones reach one position past each band, where the cut's errors look for edges. Each
-    // side's blocks start at the corner of its own copy of the tile, so that a source that
-    // already repeats at the tile's size gives both sides the same tone.
-    struct Tone {
-        LowPassOf<T, C>* tone;
-        Rect area;
-        Point origin;
-        const Lift* lift;
-    };
-    // Where the picture ends, each margin's tone goes on with its own side's light. The two
-    // lifts are read side by side, so that their rows' trips to memory overlap.
-    Lift across_columns, across_rows;
-    in_pieces(2, band_threads(), [&](int32_t b) {
-        if (b == 0) {
-            across_columns =
-                band_lift<C>(source, source_stride, picture, period, {0, 0, p.X - 1, p.H}, false);
-        } else {
-            across_rows =
-                band_lift<C>(source, source_stride, picture, period, {0, 0, p.W, p.Y - 1}, true);
-        }
-    });
-    LowPassOf<T, C> upper;
-    const Tone tones[] = {
-        {&side_tone_, {0, 0, p.X, p.H}, {0, 0}, &across_columns},
-        {&far_, {ow_, 0, p.X, p.H}, {ow_, 0}, &across_columns},
-        {&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p.Y}, {0, 0}, &across_rows},
-        {&upper, {side_columns_, oh_, ow_ - side_columns_, p.Y}, {0, oh_}, &across_rows},
-    };
-    // Made side by side, each on its share of the threads as well.
-    const int32_t count = foot_cut_ ? 4 : 2, threads = band_threads();
-    const int32_t each = std::max(1, threads / std::min(count, threads));
-    in_pieces(count, threads, [&](int32_t b) {
-        const Tone& t = tones[b];
-        *t.tone = LowPassOf<T, C>(source, source_stride, picture, period, t.area, t.origin, *t.lift,
-                                  each);
-    });
-    // Only the difference of the two sides' tones is blended: own less far.
-    side_tone_.subtract(far_);
-    foot_tone_.subtract(upper);
     if (paths != nullptr) {
         const auto steps = [](const std::optional<BandCut>& cut, int32_t count) {
             return static_cast<size_t>(cut ? count : 0);
@@ -159,11 +120,72 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
             throw std::invalid_argument("cut paths made for another size");
         }
         paths_ = *paths;
-    } else {
-        if (side_cut_) cut_side();
-        if (foot_cut_) cut_foot();
     }
-    make_foot();
+    const bool search = paths == nullptr;
+    if (when == FootCut::AtOnce) {
+        // The two bands' tones side by side, then their cuts.
+        in_pieces(2, band_threads(), [&](int32_t b) {
+            if (b == 0) {
+                make_side_tone();
+            } else {
+                make_foot_tone();
+            }
+        });
+        if (search && side_cut_) cut_side();
+        make_foot(search);
+        std::promise<void> made;
+        made.set_value();
+        foot_made_ = made.get_future().share();
+        return;
+    }
+    // The side band first: every row of the tile has its columns. The foot band needs the side
+    // band's corner; it is made on a thread of its own while the rows above it are blended and
+    // written, or by the first row that needs it when no thread can be had.
+    make_side_tone();
+    if (search && side_cut_) cut_side();
+    foot_made_ = std::async(std::launch::async | std::launch::deferred, [this, search] {
+                     make_foot_tone();
+                     make_foot(search);
+                 }).share();
+}
+
+// The side band's tone: its own columns' less the right margin's, which is kept as well. Where
+// the picture ends, each margin's tone goes on with its own side's light.
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::make_side_tone() {
+    const Lift lift =
+        band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.X - 1, p_.H}, false);
+    make_tones({&side_tone_, {0, 0, p_.X, p_.H}, {0, 0}}, {&far_, {ow_, 0, p_.X, p_.H}, {ow_, 0}},
+               lift);
+    side_tone_.subtract(far_);
+}
+
+// The foot band's tone beyond the corner: its own rows' less the top margin's. A band that only
+// fades needs none.
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::make_foot_tone() {
+    if (!foot_cut_) return;
+    const Lift lift =
+        band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.W, p_.Y - 1}, true);
+    LowPassOf<T, C> upper;
+    make_tones({&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p_.Y}, {0, 0}},
+               {&upper, {side_columns_, oh_, ow_ - side_columns_, p_.Y}, {0, oh_}}, lift);
+    foot_tone_.subtract(upper);
+}
+
+// The tones reach one position past each band, where the cut's errors look for edges. Each
+// side's blocks start at the corner of its own copy of the tile, so that a source that already
+// repeats at the tile's size gives both sides the same tone. The two are made side by side, each
+// on its share of the threads as well.
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::make_tones(const ToneOf& own, const ToneOf& far, const Lift& lift) {
+    const int32_t threads = band_threads();
+    const int32_t each = std::max(1, threads / std::min(2, threads));
+    in_pieces(2, threads, [&](int32_t b) {
+        const ToneOf& t = b == 0 ? own : far;
+        *t.tone = LowPassOf<T, C>(source_, stride_, picture(), period(), t.area, t.origin, lift,
+                                  each);
+    });
 }
 
 template <typename T, int C, typename Out>
@@ -335,9 +357,11 @@ void CutBlendOf<T, C, Out>::foot_row(int32_t r, int32_t first, int32_t end, Foot
     foot_tone_.row(beyond, r, end - beyond, row.tone.data() + corner);
 }
 
-// The foot band: the band's own row r over the top margin's row r + OH, cut likewise.
+// The foot band, its tone made: its cut when one is to be searched for, then the band's own row r
+// over the top margin's row r + OH, cut likewise.
 template <typename T, int C, typename Out>
-void CutBlendOf<T, C, Out>::make_foot() {
+void CutBlendOf<T, C, Out>::make_foot(bool search) {
+    if (foot_cut_ && search) cut_foot();
     const size_t length = C * static_cast<size_t>(ow_);
     foot_ = std::make_unique_for_overwrite<Out[]>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
@@ -374,6 +398,7 @@ void CutBlendOf<T, C, Out>::make_foot() {
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::bands(int32_t first, int32_t end, Out* out,
                                   ptrdiff_t out_stride) const {
+    if (first < foot_rows_) foot_made_.get();
     const size_t length = C * static_cast<size_t>(ow_);
     std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {

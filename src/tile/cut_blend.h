@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,9 +15,10 @@ namespace tilomat {
 // The cut blend of one source: each overlap band is split into its large-scale tone, which fades
 // across the band as in the linear blend, and its detail, which is not faded but cut along the
 // path where the two sides' details differ least, with a narrow fade across the path. The cuts,
-// and the bottom band's rows, are made once, here, on the cores; rows are then blended in any
-// bands, alike. A band of fewer than 4 pixels fades as in the linear blend; so does the whole
-// tile when both are.
+// and the bottom band's rows, are made once, on the cores; rows are then blended in any bands,
+// alike. The side band, which every row has, is cut at once; the bottom band too, or, asked for,
+// meanwhile on a thread of its own, and then the rows it covers wait for it. A band of fewer than
+// 4 pixels fades as in the linear blend; so does the whole tile when both are.
 // Where the cuts of a tile run: a value of its own, found once on one picture and laid on others
 // of the same size and parameters (the maps of one material), which are then cut alike.
 struct CutPaths {
@@ -33,11 +35,20 @@ class CutBlendOf {
     // Finds the cuts in this source, or, given paths found in another of the same size, cuts
     // along those.
     CutBlendOf(const T* source, ptrdiff_t source_stride, const TileParameters& p,
-               const CutPaths* paths = nullptr);
+               const CutPaths* paths = nullptr, FootCut when = FootCut::AtOnce);
+    // Waits for the bottom band while it is being made.
+    ~CutBlendOf() = default;
+    CutBlendOf(const CutBlendOf&) = delete;
+    CutBlendOf& operator=(const CutBlendOf&) = delete;
 
-    const CutPaths& paths() const { return paths_; }
+    // Once the bottom band is made; throws what making it threw.
+    const CutPaths& paths() const {
+        foot_made_.get();
+        return paths_;
+    }
 
-    // Tile rows first to end - 1, as blend_tile_rows makes them.
+    // Tile rows first to end - 1, as blend_tile_rows makes them. Rows of the foot band wait for
+    // it, and throw what making it threw.
     void rows(int32_t first, int32_t end, Out* out, ptrdiff_t out_stride) const;
 
     // The blended samples alone of tile rows first to end - 1, laid out as rows lays them: all of
@@ -59,12 +70,23 @@ class CutBlendOf {
         std::vector<float> own, far, tone;
         std::vector<float> spare;  // two rows' worth
     };
+    // A tone to make: where it goes, the part of the picture, the origin of its blocks.
+    struct ToneOf {
+        LowPassOf<T, C>* tone;
+        Rect area;
+        Point origin;
+    };
+    Size picture() const { return {p_.W, p_.H}; }
+    Size period() const { return {ow_, oh_}; }
+    void make_tones(const ToneOf& own, const ToneOf& far, const Lift& lift);
+    void make_side_tone();
+    void make_foot_tone();
     void side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const;
     void corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const;
     void foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const;
     void cut_side();
     void cut_foot();
-    void make_foot();
+    void make_foot(bool search);
 
     const T* source_;
     ptrdiff_t stride_;
@@ -77,6 +99,8 @@ class CutBlendOf {
     LowPassOf<T, C> side_tone_, far_, foot_tone_;
     CutPaths paths_;
     std::unique_ptr<Out[]> foot_;  // the tile's rows below foot_rows_, C * OW samples each
+    // Ready once the foot band is made. Last, so that it is waited for before the rest goes.
+    std::shared_future<void> foot_made_;
 };
 
 }  // namespace tilomat

@@ -70,8 +70,8 @@ void unit_normals(DeepPicture& tile, const TileParameters& p) {
 }
 
 MapBlend::MapBlend(const uint8_t* map, int32_t map_stride, const TileParameters& p,
-                   const CutPaths* paths, MapKind kind)
-    : blend_(map, map_stride, p, paths), kind_(kind), p_(p) {}
+                   const CutPaths* paths, MapKind kind, FootCut when)
+    : blend_(map, map_stride, p, paths, when), kind_(kind), p_(p) {}
 
 void MapBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {
     blend_.rows(first, end, out, out_stride);

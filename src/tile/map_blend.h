@@ -24,7 +24,7 @@ enum class MapKind : uint8_t {
 class MapBlend {
   public:
     MapBlend(const uint8_t* map, int32_t map_stride, const TileParameters& p, const CutPaths* paths,
-             MapKind kind);
+             MapKind kind, FootCut when = FootCut::AtOnce);
 
     // Tile rows first to end - 1, as blend_tile_rows lays them out.
     void rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const;

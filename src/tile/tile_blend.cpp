@@ -133,12 +133,12 @@ void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TilePar
 }
 
 TileBlend::TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
-                     const CutPaths* paths)
+                     const CutPaths* paths, FootCut when)
     : source_(source), source_stride_(source_stride), p_(p) {
     if (p.blend != BlendMode::Cut || !CutBlend::cuts(p)) return;
     // The cut's working memory grows with the bands: running out is the tile's size's fault.
     try {
-        cut_ = std::make_unique<CutBlend>(source, source_stride, p, paths);
+        cut_ = std::make_unique<CutBlend>(source, source_stride, p, paths, when);
     } catch (const std::bad_alloc&) {
         throw_no_tile_memory();
     }
@@ -147,7 +147,12 @@ TileBlend::TileBlend(const uint8_t* source, int32_t source_stride, const TilePar
 TileBlend::~TileBlend() = default;
 
 const CutPaths* TileBlend::paths() const {
-    return cut_ ? &cut_->paths() : nullptr;
+    if (!cut_) return nullptr;
+    try {
+        return &cut_->paths();
+    } catch (const std::bad_alloc&) {
+        throw_no_tile_memory();
+    }
 }
 
 void TileBlend::rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const {

@@ -58,19 +58,25 @@ void blend_tile(const uint8_t* source, int32_t source_stride, const TileParamete
 void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TileParameters& p,
                      int32_t first, int32_t end, uint8_t* rows, int32_t rows_stride);
 
+// When the cut mode cuts its bottom band: at once, with the rest; or on a thread of its own while
+// the rows above the band are made, for a caller that asks for the band's rows last and has other
+// work meanwhile (writing a file from the top row down).
+enum class FootCut : uint8_t { AtOnce, Meanwhile };
+
 template <typename T, int C, typename Out = T>
 class CutBlendOf;
 using CutBlend = CutBlendOf<uint8_t, 3>;
 struct CutPaths;
 
 // The blend of one source in the parameters' mode, made ready once (the cut mode finds its cuts
-// here) so that its rows can then be made in any bands, side by side or as they are written
-// out, always to the same bytes. The source must outlive it. Given the cut paths of another
-// picture of the same size, the cut mode cuts along them and searches for none.
+// here, its bottom band's meanwhile when asked) so that its rows can then be made in any bands,
+// side by side or as they are written out, always to the same bytes. The source must outlive
+// it. Given the cut paths of another picture of the same size, the cut mode cuts along them and
+// searches for none.
 class TileBlend {
   public:
     TileBlend(const uint8_t* source, int32_t source_stride, const TileParameters& p,
-              const CutPaths* paths = nullptr);
+              const CutPaths* paths = nullptr, FootCut when = FootCut::AtOnce);
     ~TileBlend();
     TileBlend(const TileBlend&) = delete;
     TileBlend& operator=(const TileBlend&) = delete;
@@ -78,7 +84,8 @@ class TileBlend {
     // Tile rows first to end - 1, as blend_tile_rows lays them out.
     void rows(int32_t first, int32_t end, uint8_t* out, int32_t out_stride) const;
 
-    // Where the cut mode cuts, or null when the tile is blended linearly throughout.
+    // Where the cut mode cuts, once its bottom band is made, or null when the tile is blended
+    // linearly throughout.
     const CutPaths* paths() const;
 
   private:

@@ -1,6 +1,7 @@
 #include "tile/tile_file.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "foundation/deferred_error.h"
@@ -18,51 +19,72 @@ namespace tilomat {
 
 namespace {
 
-// Rows are made and written about this many bytes at a time per band: a buffer that stays in
-// the cache.
+// Rows are made about this many bytes at a time per band: a buffer that stays in the cache.
 constexpr int32_t kChunkBytes = 256 * 1024;
 // With a progress to tell, it is told after about this many bytes of rows.
-constexpr int32_t kSliceBytes = 16 * 1024 * 1024;
+constexpr int32_t kToldBytes = 4 * 1024 * 1024;
 
-// A BMP file of the picture make draws: the headers, then the rows, made band by band side by
-// side, each band a few rows at a time into a buffer of its own and written from there. Written
-// rather than mapped: the kernel writes such pages back in about half the time.
-void write_bmp(FileMemory& file, Size size, const MakeRows& make, const SaveProgress& progress) {
-    const std::vector<uint8_t> headers = bmp_headers(PixelFormat::Rgb24, size.width, size.height);
-    const auto offset = static_cast<int32_t>(headers.size());
-    const int32_t row = stride(PixelFormat::Rgb24, size.width);
-    // The whole length first, so that the bands never grow the file under each other.
-    file.resize(offset + image_size(PixelFormat::Rgb24, size.width, size.height));
-    file.write(headers.data(), 0, offset);
-    const int32_t chunk = std::max(1, kChunkBytes / row);
-    // With a progress to tell, the rows go in slices, each made in bands, and the progress is
-    // told on this thread between them; without, in one slice.
-    const int32_t slice = progress ? std::max(1, kSliceBytes / row) : size.height;
-    std::vector<std::vector<uint8_t>> buffers;
-    for (int32_t top = 0; top < size.height; top += slice) {
-        const int32_t rows = std::min(slice, size.height - top);
-        const int32_t count = band_count(size.width, rows);
-        // Zeroed buffers: make writes pixel bytes only, so the row padding stays zero.
-        if (buffers.size() < static_cast<size_t>(count)) buffers.resize(static_cast<size_t>(count));
-        for (auto& buffer : buffers)
-            buffer.resize(static_cast<size_t>(chunk) * static_cast<size_t>(row));
-        std::vector<DeferredError> errors(static_cast<size_t>(count));
-        run_bands(count, [&](int32_t b) {
-            uint8_t* buffer = buffers[static_cast<size_t>(b)].data();
-            const int32_t end = top + band_start(rows, b + 1, count);
+// The rows a slice of a picture of the given size holds: a few rows for each band.
+int32_t slice_rows(Size size) {
+    const int32_t chunk = std::max(1, kChunkBytes / stride(PixelFormat::Rgb24, size.width));
+    return std::min(size.height, band_count(size.width, size.height) * chunk);
+}
+
+// Makes the rows of a picture of the given size from the top row down, a slice at a time, each
+// slice in bands side by side, so that rows a blend makes last (the cut's bottom band) are asked
+// for last: rows first to end - 1 go to at(first), a 24-bit row's bytes apart, each row's
+// padding cleared after it (make writes pixel bytes only), then done(first, end) is called on
+// this thread.
+template <typename At, typename Done>
+void make_from_the_top(Size size, const MakeRows& make, At at, Done done) {
+    const int32_t row = stride(PixelFormat::Rgb24, size.width), pixels = 3 * size.width;
+    const int32_t slice = slice_rows(size), count = band_count(size.width, size.height);
+    const int32_t chunk = (slice + count - 1) / count;
+    for (int32_t end = size.height; end > 0; end -= slice) {
+        const int32_t first = std::max(0, end - slice), rows = end - first;
+        const int32_t bands = std::min(count, (rows + chunk - 1) / chunk);
+        uint8_t* const rows_at = at(first);
+        std::vector<DeferredError> errors(static_cast<size_t>(bands));
+        run_bands(bands, [&](int32_t b) {
+            const int32_t from = band_start(rows, b, bands), to = band_start(rows, b + 1, bands);
             errors[static_cast<size_t>(b)].run([&] {
-                for (int32_t first = top + band_start(rows, b, count); first < end;
-                     first += chunk) {
-                    const int32_t last = std::min(end, first + chunk);
-                    make(first, last, buffer, row);
-                    file.write(buffer, offset + first * row, (last - first) * row);
-                }
+                uint8_t* const out = rows_at + static_cast<ptrdiff_t>(from) * row;
+                make(first + from, first + to, out, row);
+                for (int32_t r = 0; r < to - from; ++r)
+                    std::fill(out + r * row + pixels, out + (r + 1) * row, uint8_t{0});
             });
         });
         for (const DeferredError& error : errors)
             error.rethrow();
-        if (progress) progress(static_cast<double>(top + rows) / size.height);
+        done(first, end);
     }
+}
+
+// A BMP file of the picture make draws: the headers, then the rows, each slice made into one
+// buffer and written from there by this thread alone: writers of one file wait on each other in
+// the kernel, and each more of them made the whole write slower. Written rather than mapped: the
+// kernel writes such pages back in about half the time.
+void write_bmp(FileMemory& file, Size size, const MakeRows& make, const SaveProgress& progress) {
+    const std::vector<uint8_t> headers = bmp_headers(PixelFormat::Rgb24, size.width, size.height);
+    const auto offset = static_cast<int32_t>(headers.size());
+    const int32_t row = stride(PixelFormat::Rgb24, size.width);
+    file.resize(offset + image_size(PixelFormat::Rgb24, size.width, size.height));
+    file.write(headers.data(), 0, offset);
+    // Left as it comes, so that each band's part of it is first touched by its own thread.
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(
+        static_cast<size_t>(slice_rows(size)) * static_cast<size_t>(row));
+    const int32_t told_every = std::max(1, kToldBytes / row);
+    int32_t untold = 0;
+    make_from_the_top(
+        size, make, [&](int32_t) { return buffer.get(); },
+        [&](int32_t first, int32_t end) {
+            file.write(buffer.get(), offset + first * row, (end - first) * row);
+            untold += end - first;
+            if (progress && (untold >= told_every || first == 0)) {
+                untold = 0;
+                progress(static_cast<double>(size.height - first) / size.height);
+            }
+        });
 }
 
 // A PNG file's rows are filtered and compressed together, part by part.
@@ -113,7 +135,11 @@ PendingFile pending_tile_bands(const std::string& file_name, Size size, const Ma
         if (has_extension(file_name, ".png")) {
             MemorySurface picture;
             reshape_for_tile(picture, size);
-            make(0, size.height, picture.lock(), stride(PixelFormat::Rgb24, size.width));
+            uint8_t* const rows = picture.lock();
+            const int32_t row = stride(PixelFormat::Rgb24, size.width);
+            make_from_the_top(
+                size, make, [&](int32_t first) { return rows + static_cast<ptrdiff_t>(first) * row; },
+                [](int32_t, int32_t) {});
             picture.unlock();
             write_png(file, picture, png_progress(progress, size.height));
             return;

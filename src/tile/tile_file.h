@@ -25,8 +25,9 @@ void write_tile_file(const std::string& file_name, Image& picture,
 // first of them, stride bytes apart. It may be called for several bands at once.
 using MakeRows = std::function<void(int32_t first, int32_t end, uint8_t* rows, int32_t stride)>;
 
-// Writes, the same way, a 24-bit picture of the given size that make draws band by band. A BMP
-// file is written as the bands are made, from small buffers, with no picture of its own.
+// Writes, the same way, a 24-bit picture of the given size that make draws band by band, asking
+// for its rows from the top row down, a slice of several bands at a time. A BMP file is written
+// as the slices are made, from one small buffer, with no picture of its own.
 void write_tile_bands(const std::string& file_name, Size size, const MakeRows& make,
                       const SaveProgress& progress = {});
 // Writes it so too, but leaves it pending beside its target, for several files put in place

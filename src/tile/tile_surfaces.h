@@ -41,7 +41,4 @@ void require_tile_fits(const TileParameters& p);
 // be had is the tile's failure, told in words.
 void reshape_for_tile(MemorySurface& surface, Size size);
 
-// Throws the tile's own error for running out of memory while it is made.
-[[noreturn]] void throw_no_tile_memory();
-
 }  // namespace tilomat

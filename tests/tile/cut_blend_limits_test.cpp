@@ -55,14 +55,18 @@ size_t address_space_now() {
     return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Starts a cut whose source fits in the address space left but whose working memory does not;
-// exits with 0 for the tile's own error, 1 for anything else.
-int cut_short_of_memory() {
-    const TileParameters p{3000, 3000, 2999, 1500, BlendMode::Cut};
+// Makes a cut tile, on one band thread, whose source fits in the address space left but whose
+// working memory does not. Exits with 0 for the tile's own error, 1 for anything else.
+int cut_short_of_memory(const TileParameters& p, FootCut when, size_t room) {
+    limit_band_threads(1);
     const auto src = noisy_source(p.W, p.H);
-    const rlimit low{address_space_now() + (8 << 20), RLIM_INFINITY};
+    std::vector<uint8_t> tile(3 * static_cast<size_t>((p.W - p.X) * (p.H - p.Y)));
+    const rlimit low{address_space_now() + room, RLIM_INFINITY};
     setrlimit(RLIMIT_AS, &low);
-    const auto thrown = testing::thrown_by([&] { const TileBlend blend(src.data(), 3 * p.W, p); });
+    const auto thrown = testing::thrown_by([&] {
+        const TileBlend blend(src.data(), 3 * p.W, p, nullptr, when);
+        blend.rows(0, p.H - p.Y, tile.data(), 3 * (p.W - p.X));
+    });
     return thrown == testing::error("Недостаточно памяти для плитки такого размера", "TILE") ? 0
                                                                                              : 1;
 }
@@ -70,7 +74,20 @@ int cut_short_of_memory() {
 // The tile's own words, not the system's.
 TEST(CutBlendLimits, RunningOutOfMemoryIsTheTilesOwnError) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::exit(cut_short_of_memory()), ::testing::ExitedWithCode(0), "");
+    // A wide side band, cut before any row is made; a wide foot band, cut meanwhile on a thread
+    // of its own, or by the rows that wait for it when no thread can be had: either way its
+    // failure comes out of those rows.
+    const struct {
+        TileParameters p;
+        FootCut when;
+        size_t room;
+    } cases[] = {{{3000, 3000, 2999, 1500, BlendMode::Cut}, FootCut::AtOnce, 8 << 20},
+                 {{5000, 3000, 8, 2999, BlendMode::Cut}, FootCut::Meanwhile, 10 << 20}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT(std::exit(cut_short_of_memory(c.p, c.when, c.room)),
+                    ::testing::ExitedWithCode(0), "")
+            << c.p.X << "/" << c.p.Y;
+    }
 }
 #endif
 

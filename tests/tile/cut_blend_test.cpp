@@ -176,6 +176,35 @@ TEST(CutBlend, TheSameBytesOnAnyNumberOfThreadsAndInAnyBandsOfRows) {
     EXPECT_EQ(by_rows, whole);
 }
 
+// Cut meanwhile, the foot band is made on a thread of its own while the rows above it are: its
+// rows, asked for by several threads at once, the moment the blend is made, come out as they do
+// when it is made at once; a blend dropped while its foot band is still being made waits for it.
+TEST(CutBlend, TheFootBandIsTheSameHoweverManyRowsWaitForIt) {
+    for (const TileParameters& shape : kShapes) {
+        const TileParameters p = cut(shape);
+        const auto src = texture(p.W, p.H, 17);
+        const auto whole = tile_of(src, p);
+        const int32_t ts = row_stride(p.W - p.X), oh = p.H - p.Y;
+        std::vector<uint8_t> by_threads(whole.size(), 0);
+        {
+            const TileBlend blend(src.data(), row_stride(p.W), p, nullptr, FootCut::Meanwhile);
+            constexpr int32_t kThreads = 6;
+            std::vector<std::thread> threads;
+            for (int32_t t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&, t] {
+                    for (int32_t r = t; r < oh; r += kThreads)
+                        blend.rows(r, r + 1, by_threads.data() + static_cast<size_t>(r * ts), ts);
+                });
+            }
+            for (auto& thread : threads)
+                thread.join();
+        }
+        EXPECT_EQ(by_threads, whole) << p.W << "x" << p.H << " " << p.X << "/" << p.Y;
+        for (int32_t i = 0; i < 10; ++i)
+            const TileBlend dropped(src.data(), row_stride(p.W), p, nullptr, FootCut::Meanwhile);
+    }
+}
+
 // Sources of a batch are cut side by side, their bands on the shared band threads: each must
 // come out as it does alone.
 TEST(CutBlend, SeveralCutsSideBySideGiveTheirOwnBytes) {
