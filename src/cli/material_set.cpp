@@ -109,10 +109,14 @@ PendingFile pending_tile(SetPicture& picture, const TileParameters& p, const std
             file.emplace(deep_file(deep_of_rgb24(rows, step, {p.W, p.H}, 16), widened));
             return;
         }
-        // The file asks for the bottom rows last: their band is cut meanwhile.
-        const MapBlend blend(rows, step, p, paths, kind, FootCut::Meanwhile);
+        // The file asks for the bottom rows last: when the rows above them come first, in
+        // slices of their own, their band is cut meanwhile.
+        const Size size{p.W - p.X, p.H - p.Y};
+        const MapBlend blend(rows, step, p, paths, kind,
+                             tile_slice_rows(size) < size.height ? FootCut::Meanwhile
+                                                                 : FootCut::AtOnce);
         file.emplace(
-            pending_tile_bands(output, {p.W - p.X, p.H - p.Y},
+            pending_tile_bands(output, size,
                                [&](int32_t first, int32_t end, uint8_t* out, int32_t out_stride) {
                                    blend.rows(first, end, out, out_stride);
                                }));

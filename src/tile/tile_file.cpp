@@ -24,12 +24,6 @@ constexpr int32_t kChunkBytes = 256 * 1024;
 // With a progress to tell, it is told after about this many bytes of rows.
 constexpr int32_t kToldBytes = 4 * 1024 * 1024;
 
-// The rows a slice of a picture of the given size holds: a few rows for each band.
-int32_t slice_rows(Size size) {
-    const int32_t chunk = std::max(1, kChunkBytes / stride(PixelFormat::Rgb24, size.width));
-    return std::min(size.height, band_count(size.width, size.height) * chunk);
-}
-
 // Makes the rows of a picture of the given size from the top row down, a slice at a time, each
 // slice in bands side by side, so that rows a blend makes last (the cut's bottom band) are asked
 // for last: rows first to end - 1 go to at(first), a 24-bit row's bytes apart, each row's
@@ -38,7 +32,7 @@ int32_t slice_rows(Size size) {
 template <typename At, typename Done>
 void make_from_the_top(Size size, const MakeRows& make, At at, Done done) {
     const int32_t row = stride(PixelFormat::Rgb24, size.width), pixels = 3 * size.width;
-    const int32_t slice = slice_rows(size), count = band_count(size.width, size.height);
+    const int32_t slice = tile_slice_rows(size), count = band_count(size.width, size.height);
     const int32_t chunk = (slice + count - 1) / count;
     for (int32_t end = size.height; end > 0; end -= slice) {
         const int32_t first = std::max(0, end - slice), rows = end - first;
@@ -72,7 +66,7 @@ void write_bmp(FileMemory& file, Size size, const MakeRows& make, const SaveProg
     file.write(headers.data(), 0, offset);
     // Left as it comes, so that each band's part of it is first touched by its own thread.
     const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(
-        static_cast<size_t>(slice_rows(size)) * static_cast<size_t>(row));
+        static_cast<size_t>(tile_slice_rows(size)) * static_cast<size_t>(row));
     const int32_t told_every = std::max(1, kToldBytes / row);
     int32_t untold = 0;
     make_from_the_top(
@@ -94,6 +88,11 @@ PngRowsDone png_progress(const SaveProgress& progress, int32_t height) {
 }
 
 }  // namespace
+
+int32_t tile_slice_rows(Size size) {
+    const int32_t chunk = std::max(1, kChunkBytes / stride(PixelFormat::Rgb24, size.width));
+    return std::min(size.height, band_count(size.width, size.height) * chunk);
+}
 
 void write_tile_file(const std::string& file_name, Image& picture, const SaveProgress& progress) {
     if (has_extension(file_name, ".png")) {
