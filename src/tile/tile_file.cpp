@@ -62,6 +62,7 @@ void write_bmp(FileMemory& file, Size size, const MakeRows& make, const SaveProg
     const std::vector<uint8_t> headers = bmp_headers(PixelFormat::Rgb24, size.width, size.height);
     const auto offset = static_cast<int32_t>(headers.size());
     const int32_t row = stride(PixelFormat::Rgb24, size.width);
+    // The whole length first: the rows are written from the file's end.
     file.resize(offset + image_size(PixelFormat::Rgb24, size.width, size.height));
     file.write(headers.data(), 0, offset);
     // Left as it comes, so that each band's part of it is first touched by its own thread.

@@ -30,13 +30,13 @@ using MakeRows = std::function<void(int32_t first, int32_t end, uint8_t* rows, i
 // as the slices are made, from one small buffer, with no picture of its own.
 void write_tile_bands(const std::string& file_name, Size size, const MakeRows& make,
                       const SaveProgress& progress = {});
-// The rows of a picture of the given size that those two ask make for at a time: a few rows
-// for each band.
-int32_t tile_slice_rows(Size size);
-
 // Writes it so too, but leaves it pending beside its target, for several files put in place
 // together.
 PendingFile pending_tile_bands(const std::string& file_name, Size size, const MakeRows& make,
                                const SaveProgress& progress = {});
+
+// The rows of a picture of the given size that those two ask make for at a time: a few rows for
+// each band.
+int32_t tile_slice_rows(Size size);
 
 }  // namespace tilomat

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "foundation/errors.h"
@@ -146,6 +147,39 @@ TEST(TileFile, RowsMadeInBandsGiveTheFileOfTheWholePicture) {
               error("Не удалось записать данные", "MEM"));
     EXPECT_EQ(read_file(dir.file("kept.bmp")), "kept");
     EXPECT_EQ(files_in(dir.path()), 3u);
+}
+
+// Rows are asked for from the top row down, a slice at a time, so that a blend can make its
+// bottom rows meanwhile: when the bottom row is asked for, every row above its slice is made.
+// Every row is asked for once.
+TEST(TileFile, RowsAreAskedForFromTheTopRowDown) {
+    TempDir dir;
+    const Size size{3000, 1000};
+    const int32_t slice = tile_slice_rows(size);
+    ASSERT_LT(slice, size.height);
+    const int32_t bottom_slice = (size.height - 1) % slice + 1;
+    for (const char* name : {"tile.bmp", "tile.png"}) {
+        std::mutex lock;
+        std::vector<int32_t> asked(static_cast<size_t>(size.height), 0);
+        int32_t made_above = 0, made_before_bottom = -1;
+        write_tile_bands(dir.file(name), size,
+                         [&](int32_t first, int32_t end, uint8_t* out, int32_t step) {
+                             if (first == 0) {
+                                 const std::lock_guard hold(lock);
+                                 made_before_bottom = made_above;
+                             }
+                             for (int32_t y = first; y < end; ++y)
+                                 std::memset(out + (y - first) * step, y & 0xFF, 3 * size.width);
+                             const std::lock_guard hold(lock);
+                             for (int32_t y = first; y < end; ++y) {
+                                 ++asked[static_cast<size_t>(y)];
+                                 if (y >= bottom_slice) ++made_above;
+                             }
+                         });
+        EXPECT_EQ(made_before_bottom, size.height - bottom_slice) << name;
+        EXPECT_TRUE(std::all_of(asked.begin(), asked.end(), [](int32_t n) { return n == 1; }))
+            << name;
+    }
 }
 
 TEST(TileFile, APngNameGetsALosslessPngOfTheSamePixels) {
