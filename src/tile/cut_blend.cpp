@@ -122,7 +122,8 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
         paths_ = *paths;
     }
     const bool search = paths == nullptr;
-    if (when == FootCut::AtOnce) {
+    // A blend held to one thread has none to spare for the foot band.
+    if (when == FootCut::AtOnce || most_band_threads() < 2) {
         // The two bands' tones side by side, then their cuts.
         in_pieces(2, band_threads(), [&](int32_t b) {
             if (b == 0) {

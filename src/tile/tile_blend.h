@@ -60,7 +60,8 @@ void blend_tile_rows(const uint8_t* source, int32_t source_stride, const TilePar
 
 // When the cut mode cuts its bottom band: at once, with the rest; or on a thread of its own while
 // the rows above the band are made, for a caller that asks for the band's rows last and has other
-// work meanwhile (writing a file from the top row down).
+// work meanwhile (writing a file from the top row down). Band threads limited to one (a batch
+// with a source on every core) cut it at once.
 enum class FootCut : uint8_t { AtOnce, Meanwhile };
 
 template <typename T, int C, typename Out = T>

@@ -30,14 +30,18 @@ int32_t threads_now() {
     return static_cast<int32_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-// Makes a cut tile limited to one thread, then exits with the threads the process has.
+// Makes a cut tile limited to one thread, and another asked to cut its bottom band meanwhile,
+// then exits with the threads the process had while that one was being made.
 [[noreturn]] void cut_on_one_thread() {
     limit_band_threads(1);
     const TileParameters p{700, 500, 96, 80, BlendMode::Cut};
     const auto src = noisy_source(p.W, p.H);
     std::vector<uint8_t> tile(3 * static_cast<size_t>((p.W - p.X) * (p.H - p.Y)));
     blend_tile(src.data(), 3 * p.W, p, tile.data(), 3 * (p.W - p.X));
-    std::exit(threads_now());
+    const TileBlend meanwhile(src.data(), 3 * p.W, p, nullptr, FootCut::Meanwhile);
+    const int32_t threads = threads_now();
+    meanwhile.rows(0, p.H - p.Y, tile.data(), 3 * (p.W - p.X));
+    std::exit(threads);
 }
 
 // In a fresh process, so that no earlier test has started the band threads.
@@ -55,10 +59,11 @@ size_t address_space_now() {
     return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Makes a cut tile, on one band thread, whose source fits in the address space left but whose
-// working memory does not. Exits with 0 for the tile's own error, 1 for anything else.
-int cut_short_of_memory(const TileParameters& p, FootCut when, size_t room) {
-    limit_band_threads(1);
+// Makes a cut tile, on as many band threads as given, whose source fits in the address space
+// left but whose working memory does not. Exits with 0 for the tile's own error, 1 for anything
+// else.
+int cut_short_of_memory(const TileParameters& p, FootCut when, int32_t threads, size_t room) {
+    limit_band_threads(threads);
     const auto src = noisy_source(p.W, p.H);
     std::vector<uint8_t> tile(3 * static_cast<size_t>((p.W - p.X) * (p.H - p.Y)));
     const rlimit low{address_space_now() + room, RLIM_INFINITY};
@@ -80,11 +85,12 @@ TEST(CutBlendLimits, RunningOutOfMemoryIsTheTilesOwnError) {
     const struct {
         TileParameters p;
         FootCut when;
+        int32_t threads;
         size_t room;
-    } cases[] = {{{3000, 3000, 2999, 1500, BlendMode::Cut}, FootCut::AtOnce, 8 << 20},
-                 {{5000, 3000, 8, 2999, BlendMode::Cut}, FootCut::Meanwhile, 10 << 20}};
+    } cases[] = {{{3000, 3000, 2999, 1500, BlendMode::Cut}, FootCut::AtOnce, 1, 8 << 20},
+                 {{5000, 3000, 8, 2999, BlendMode::Cut}, FootCut::Meanwhile, 2, 10 << 20}};
     for (const auto& c : cases) {
-        EXPECT_EXIT(std::exit(cut_short_of_memory(c.p, c.when, c.room)),
+        EXPECT_EXIT(std::exit(cut_short_of_memory(c.p, c.when, c.threads, c.room)),
                     ::testing::ExitedWithCode(0), "")
             << c.p.X << "/" << c.p.Y;
     }
