@@ -1,6 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 namespace tilomat {
 
@@ -8,5 +13,27 @@ namespace tilomat {
 // big buffer costs a few page faults instead of one per 4 KiB. Only advice: it does nothing for
 // small buffers, and a kernel may decline it.
 void advise_large_pages(void* p, size_t bytes);
+
+// Room for a working buffer of the given bytes, left as it comes: from a megabyte on it lies in
+// whole large pages, advised as above, where a page fault costs as much as filling a few pages
+// (on some virtual machines a fresh 4 KiB page costs ten microseconds); a smaller one is plain.
+// Given back with std::free; throws std::bad_alloc when there is no room.
+void* take_working_memory(size_t bytes);
+
+struct FreeWorkingMemory {
+    void operator()(void* p) const { std::free(p); }
+};
+
+template <typename T>
+using WorkingBuffer = std::unique_ptr<T[], FreeWorkingMemory>;
+
+// A working buffer of count values of T.
+template <typename T>
+WorkingBuffer<T> working_buffer(size_t count) {
+    static_assert(std::is_trivially_default_constructible_v<T> &&
+                  std::is_trivially_destructible_v<T>);
+    if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return WorkingBuffer<T>(static_cast<T*>(take_working_memory(count * sizeof(T))));
+}
 
 }  // namespace tilomat

@@ -4,6 +4,8 @@
 #include <limits>
 #include <memory>
 
+#include "streams/large_pages.h"
+
 namespace tilomat {
 
 namespace {
@@ -71,8 +73,8 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
     std::vector<uint8_t> came_from(static_cast<size_t>(steps) * step_bytes);
     const int32_t strip = std::clamp(static_cast<int32_t>(kStripValues / static_cast<size_t>(n)),
                                      std::min(kStrip, steps), std::max(steps, 1));
-    const std::unique_ptr<float[]> rows = std::make_unique_for_overwrite<float[]>(
-        static_cast<size_t>(strip) * static_cast<size_t>(n));
+    const WorkingBuffer<float> rows =
+        working_buffer<float>(static_cast<size_t>(strip) * static_cast<size_t>(n));
     const size_t middle = static_cast<size_t>(n - 1) / 2 + kReach;
     for (int32_t first = 0; first < steps; first += strip) {
         const int32_t end = std::min(first + strip, steps);

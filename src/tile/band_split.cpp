@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "raster/row_bands.h"
@@ -31,6 +32,16 @@ int32_t block_before(int32_t at, int32_t origin) {
     return (at - origin - kBlock / 2) >> 2;
 }
 
+// The nearest whole number to a box's sum over its width, halves up, for sums of either sign: a
+// tone less another is as often below nought as above, and a quotient cut towards nought would
+// lean its blur towards nought. Sums of B blocks are raised by a multiple of the width that makes
+// them positive, so that the division still runs on vectors.
+template <typename B>
+int32_t box_mean(int32_t sum) {
+    constexpr int32_t kRaise = sizeof(B) == 2 ? 1 << 15 : 1 << 26;
+    return (sum + kBox / 2 + kBox * kRaise) / kBox - kRaise;
+}
+
 // One box blur along a line of blocks, C channels each, in place: block i becomes the mean of
 // blocks i .. i + 2r, for count blocks, so each pass leaves the line 2r blocks shorter. The
 // channels run side by side.
@@ -45,7 +56,7 @@ void box_pass(B* line, int32_t count) {
         for (int32_t k = 0; k < C; ++k) {
             sum[k] += line[C * (i + kBox - 1) + k];
             const B dropped = line[C * i + k];
-            line[C * i + k] = static_cast<B>((sum[k] + kBox / 2) / kBox);
+            line[C * i + k] = static_cast<B>(box_mean<B>(sum[k]));
             sum[k] -= dropped;
         }
     }
@@ -76,7 +87,7 @@ void box_pass_down(B* values, ptrdiff_t step, int32_t count, int32_t first, int3
         for (int32_t v = first; v < end; ++v) {
             sum[v] += add[v];
             const B dropped = row[v];
-            row[v] = static_cast<B>((sum[v] + kBox / 2) / kBox);
+            row[v] = static_cast<B>(box_mean<B>(sum[v]));
             sum[v] -= dropped;
         }
     }
@@ -118,6 +129,44 @@ void block_lift(const Lift& l, const Reach& r, int32_t b, float* lift) {
             lift[k] += level[k] / kBlock;
     }
 }
+
+// Where the pixels of a copy of a part's blocks are read, from its first block's top left corner
+// at start on: wide by high blocks, each position repeated at the period, then clamped.
+struct CopyReach {
+    CopyReach(Point start, int32_t wide, int32_t high, Size picture, Size period)
+        : across(positions(start.x, wide * kBlock, picture.width, period.width)),
+          down(positions(start.y, high * kBlock, picture.height, period.height)),
+          start_x(start.x),
+          // The pixels from -start.x to the picture's width are read where they lie, in a row.
+          from(std::clamp(-start.x, 0, wide * kBlock)),
+          to(std::clamp(picture.width - start.x, from, wide * kBlock)) {}
+
+    // The sums down each pixel column of block row j, C samples a pixel.
+    template <int C, typename T, typename Down>
+    void sum_down(const T* pixels, ptrdiff_t stride, int32_t j, Down* sums) const {
+        const T* row[kBlock];
+        for (int32_t q = 0; q < kBlock; ++q) {
+            row[q] = pixels +
+                     static_cast<ptrdiff_t>(down.at[static_cast<size_t>(kBlock * j + q)]) * stride;
+        }
+        const auto one_by_one = [&](int32_t x0, int32_t x1) {
+            for (ptrdiff_t b = C * x0; b < C * x1; ++b) {
+                const ptrdiff_t at = C * across.at[static_cast<size_t>(b / C)] + b % C;
+                sums[b] = static_cast<Down>(row[0][at] + row[1][at] + row[2][at] + row[3][at]);
+            }
+        };
+        one_by_one(0, from);
+        const ptrdiff_t shift = C * static_cast<ptrdiff_t>(start_x);
+        for (ptrdiff_t b = C * from; b < C * to; ++b) {
+            sums[b] = static_cast<Down>(row[0][shift + b] + row[1][shift + b] + row[2][shift + b] +
+                                        row[3][shift + b]);
+        }
+        one_by_one(to, static_cast<int32_t>(across.at.size()));
+    }
+
+    Reach across, down;
+    int32_t start_x, from, to;
+};
 
 // Runs band(first, end) over rows in bands, as in_row_bands does, on at most threads threads.
 template <typename Band>
@@ -187,36 +236,47 @@ Lift band_lift(const T* pixels, ptrdiff_t stride, Size picture, Size period, con
 
 template <typename T, int C>
 LowPassOf<T, C>::LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size period,
-                           const Rect& area, Point origin, const Lift& lift, int32_t threads)
+                           const Rect& area, Point origin, const Lift& lift, int32_t threads,
+                           ToneOfPart part)
     : origin_(origin) {
-    // Four 16-bit samples outgrow 16 bits.
-    using Down = std::conditional_t<sizeof(T) == 1, uint16_t, uint32_t>;
+    // Four 16-bit samples outgrow 16 bits; a difference of sums is signed.
+    using Down = std::conditional_t<sizeof(T) == 1, int16_t, int32_t>;
     if (area.width <= 0 || area.height <= 0) return;
     // The blocks the tone is read between, and those their blur reaches.
     first_ = {block_before(area.x, origin.x), block_before(area.y, origin.y)};
     const int32_t columns = block_before(area.x + area.width - 1, origin.x) + 2 - first_.x;
     const int32_t rows = block_before(area.y + area.height - 1, origin.y) + 2 - first_.y;
     const int32_t wide = columns + 2 * kReach, high = rows + 2 * kReach;
-    const int32_t start_x = origin.x + (first_.x - kReach) * kBlock;
-    const Reach across = positions(start_x, wide * kBlock, picture.width, period.width);
-    const Reach down_reach = positions(origin.y + (first_.y - kReach) * kBlock, high * kBlock,
-                                       picture.height, period.height);
-    const std::vector<int32_t>&xs = across.at, &ys = down_reach.at;
+    const Point start{origin.x + (first_.x - kReach) * kBlock,
+                      origin.y + (first_.y - kReach) * kBlock};
+    // The part, and the one further on that it is less when it is: each read where it lies, or
+    // repeated at the period.
+    const bool less = part == ToneOfPart::LessFurther;
+    const Point further = !less       ? Point{0, 0}
+                          : lift.down ? Point{0, period.height}
+                                      : Point{period.width, 0};
+    const CopyReach own(start, wide, high, picture, period);
+    const std::optional<CopyReach> far =
+        less ? std::optional<CopyReach>(std::in_place,
+                                        Point{start.x + further.x, start.y + further.y}, wide, high,
+                                        picture, period)
+             : std::nullopt;
     // What each block of a row is lifted by: its share moved across the period along the row
-    // times the row's lift, or the share of the block row times the lift of its columns.
+    // times the row's lift, or the share of the block row times the lift of its columns; less
+    // the same of the part further on, which lies across from it along one axis only.
     const bool lifted = !lift.levels.empty();
+    const auto share = [&](const Reach CopyReach::*axis, int32_t b) {
+        return moved_share(own.*axis, b) - (far ? moved_share((*far).*axis, b) : 0.0f);
+    };
     std::vector<float> lift_of(lifted ? static_cast<size_t>(C * wide) : 0);
     for (int32_t b = 0; lifted && b < wide; ++b) {
         float* to = lift_of.data() + C * b;
         if (lift.down) {
-            block_lift<C>(lift, across, b, to);
+            block_lift<C>(lift, own.across, b, to);
         } else {
-            std::fill_n(to, C, moved_share(across, b));
+            std::fill_n(to, C, share(&CopyReach::across, b));
         }
     }
-    // The pixels from -start_x to the picture's width are read where they lie, all in a row.
-    const int32_t from = std::clamp(-start_x, 0, wide * kBlock);
-    const int32_t to = std::clamp(picture.width - start_x, from, wide * kBlock);
     // The block means, each row of them blurred across as soon as it is made.
     line_ = C * wide;
     const ptrdiff_t line = line_;
@@ -224,31 +284,19 @@ LowPassOf<T, C>::LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size
     blocks_ = std::make_unique_for_overwrite<Block[]>(count_);
     in_bands_of(high, wide * kBlock * kBlock, threads, [&](int32_t first, int32_t end) {
         std::vector<Down> down(static_cast<size_t>(line * kBlock));
+        std::vector<Down> down_far(far ? down.size() : 0);
         for (int32_t j = first; j < end; ++j) {
-            // Down each pixel column of the block row, then across each block.
-            const T* row[kBlock];
-            for (int32_t q = 0; q < kBlock; ++q)
-                row[q] = pixels +
-                         static_cast<ptrdiff_t>(ys[static_cast<size_t>(kBlock * j + q)]) * stride;
-            const auto one_by_one = [&](int32_t x0, int32_t x1) {
-                for (ptrdiff_t b = C * x0; b < C * x1; ++b) {
-                    const ptrdiff_t at = C * xs[static_cast<size_t>(b / C)] + b % C;
-                    down[static_cast<size_t>(b)] =
-                        static_cast<Down>(row[0][at] + row[1][at] + row[2][at] + row[3][at]);
-                }
-            };
-            one_by_one(0, from);
-            const ptrdiff_t shift = C * static_cast<ptrdiff_t>(start_x);
-            for (ptrdiff_t b = C * from; b < C * to; ++b) {
-                down[static_cast<size_t>(b)] = static_cast<Down>(
-                    row[0][shift + b] + row[1][shift + b] + row[2][shift + b] + row[3][shift + b]);
+            own.sum_down<C>(pixels, stride, j, down.data());
+            if (far) {
+                far->sum_down<C>(pixels, stride, j, down_far.data());
+                for (size_t v = 0; v < down.size(); ++v)
+                    down[v] = static_cast<Down>(down[v] - down_far[v]);
             }
-            one_by_one(to, wide * kBlock);
             float row_lift[C] = {};
             if (lifted && lift.down) {
-                std::fill_n(row_lift, C, moved_share(down_reach, j));
+                std::fill_n(row_lift, C, share(&CopyReach::down, j));
             } else if (lifted) {
-                block_lift<C>(lift, down_reach, j, row_lift);
+                block_lift<C>(lift, own.down, j, row_lift);
             }
             // Each block's mean, 64 times the pixels', then its lift where it has one: most
             // blocks lie inside the picture along one axis or the other, and have none.
@@ -325,12 +373,6 @@ void LowPassOf<T, C>::row(int32_t x, int32_t y, int32_t count, float* tones) con
     next();
     for (int32_t q = 0; n < count; ++q, ++n, tones += C)
         between(q, tones);
-}
-
-template <typename T, int C>
-void LowPassOf<T, C>::subtract(const LowPassOf& other) {
-    for (size_t i = 0; i < count_; ++i)
-        blocks_[i] = static_cast<Block>(blocks_[i] - other.blocks_[i]);
 }
 
 // The pictures the cut works on: 8 or 16 bits, 1 to 4 channels; alpha is cut at 16 bits.

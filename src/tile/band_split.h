@@ -27,6 +27,11 @@ template <int C = 3, typename T>
 Lift band_lift(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& band,
                bool down);
 
+// Which picture a tone is of: the part's own, or the part's less the part one period further on
+// across the lift's band (to the right of a band of columns, below a band of rows), each read as
+// it would be alone.
+enum class ToneOfPart { Alone, LessFurther };
+
 // The large-scale tone of part of a picture of C channels of type T a pixel (a 24-bit one's by
 // default), a Gaussian of about 16 pixels: the means of
 // 4 x 4 blocks laid from an origin, blurred by three boxes of 9 blocks across and three down, in
@@ -44,19 +49,16 @@ class LowPassOf {
   public:
     LowPassOf() = default;
     // area lies inside the picture of the given size, rows stride samples apart; the blocks are
-    // made on at most threads threads.
+    // made on at most threads threads. A part less the one further on is the tone of their
+    // difference: one pass over both, in place of two tones and a subtraction.
     LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& area,
-              Point origin, const Lift& lift, int32_t threads);
+              Point origin, const Lift& lift, int32_t threads, ToneOfPart part = ToneOfPart::Alone);
 
     // The tone of count pixels from (x, y) on along a row inside the area, in pixel values, C
     // channels each.
     void row(int32_t x, int32_t y, int32_t count, float* tones) const;
 
-    // Takes away the tone of another part of the same size, its origin as far into it: each
-    // place in this part then has this tone less the other's at the same place in that part.
-    void subtract(const LowPassOf& other);
-
-    // 64 times a 16-bit sample's mean needs more than 16 bits.
+    // 64 times a 16-bit sample's mean needs more than 16 bits; a difference's is signed.
     using Block = std::conditional_t<sizeof(T) == 1, int16_t, int32_t>;
 
   private:

@@ -127,7 +127,7 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
         // The two bands' tones side by side, then their cuts.
         in_pieces(2, band_threads(), [&](int32_t b) {
             if (b == 0) {
-                make_side_tone();
+                make_side_tone(foot_cut_.has_value());
             } else {
                 make_foot_tone();
             }
@@ -142,23 +142,43 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
     // The side band first: every row of the tile has its columns. The foot band needs the side
     // band's corner; it is made on a thread of its own while the rows above it are blended and
     // written, or by the first row that needs it when no thread can be had.
-    make_side_tone();
+    make_side_tone(false);
     if (search && side_cut_) cut_side();
     foot_made_ = std::async(std::launch::async | std::launch::deferred, [this, search] {
+                     if (foot_cut_) make_far_tone(band_threads());
                      make_foot_tone();
                      make_foot(search);
                  }).share();
 }
 
-// The side band's tone: its own columns' less the right margin's, which is kept as well. Where
-// the picture ends, each margin's tone goes on with its own side's light.
+// The tones reach one position past each band, where the cut's errors look for edges. Each
+// side's blocks start at the corner of its own copy of the tile, so that a source that already
+// repeats at the tile's size gives both sides the same tone: a band's tone is that of its own
+// copy less the one a period further on, both read at once. Where the picture ends, each
+// margin's tone goes on with its own side's light.
+
+// The side band's tone: its own columns' less the right margin's; and with_far, the right
+// margin's alone as well, side by side with it.
 template <typename T, int C, typename Out>
-void CutBlendOf<T, C, Out>::make_side_tone() {
-    const Lift lift =
-        band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.X - 1, p_.H}, false);
-    make_tones({&side_tone_, {0, 0, p_.X, p_.H}, {0, 0}}, {&far_, {ow_, 0, p_.X, p_.H}, {ow_, 0}},
-               lift);
-    side_tone_.subtract(far_);
+void CutBlendOf<T, C, Out>::make_side_tone(bool with_far) {
+    side_lift_ = band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.X - 1, p_.H}, false);
+    const int32_t threads = band_threads();
+    const int32_t each = with_far ? std::max(1, threads / std::min(2, threads)) : threads;
+    in_pieces(with_far ? 2 : 1, threads, [&](int32_t b) {
+        if (b == 1) {
+            make_far_tone(each);
+            return;
+        }
+        side_tone_ = LowPassOf<T, C>(source_, stride_, picture(), period(), {0, 0, p_.X, p_.H},
+                                     {0, 0}, side_lift_, each, ToneOfPart::LessFurther);
+    });
+}
+
+// The right margin's tone alone, which the foot band's corner fades from.
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::make_far_tone(int32_t threads) {
+    far_ = LowPassOf<T, C>(source_, stride_, picture(), period(), {ow_, 0, p_.X, p_.H}, {ow_, 0},
+                           side_lift_, threads);
 }
 
 // The foot band's tone beyond the corner: its own rows' less the top margin's. A band that only
@@ -168,25 +188,9 @@ void CutBlendOf<T, C, Out>::make_foot_tone() {
     if (!foot_cut_) return;
     const Lift lift =
         band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.W, p_.Y - 1}, true);
-    LowPassOf<T, C> upper;
-    make_tones({&foot_tone_, {side_columns_, 0, ow_ - side_columns_, p_.Y}, {0, 0}},
-               {&upper, {side_columns_, oh_, ow_ - side_columns_, p_.Y}, {0, oh_}}, lift);
-    foot_tone_.subtract(upper);
-}
-
-// The tones reach one position past each band, where the cut's errors look for edges. Each
-// side's blocks start at the corner of its own copy of the tile, so that a source that already
-// repeats at the tile's size gives both sides the same tone. The two are made side by side, each
-// on its share of the threads as well.
-template <typename T, int C, typename Out>
-void CutBlendOf<T, C, Out>::make_tones(const ToneOf& own, const ToneOf& far, const Lift& lift) {
-    const int32_t threads = band_threads();
-    const int32_t each = std::max(1, threads / std::min(2, threads));
-    in_pieces(2, threads, [&](int32_t b) {
-        const ToneOf& t = b == 0 ? own : far;
-        *t.tone = LowPassOf<T, C>(source_, stride_, picture(), period(), t.area, t.origin, lift,
-                                  each);
-    });
+    foot_tone_ = LowPassOf<T, C>(source_, stride_, picture(), period(),
+                                 {side_columns_, 0, ow_ - side_columns_, p_.Y}, {0, 0}, lift,
+                                 band_threads(), ToneOfPart::LessFurther);
 }
 
 template <typename T, int C, typename Out>
@@ -364,7 +368,7 @@ template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::make_foot(bool search) {
     if (foot_cut_ && search) cut_foot();
     const size_t length = C * static_cast<size_t>(ow_);
-    foot_ = std::make_unique_for_overwrite<Out[]>(static_cast<size_t>(foot_rows_) * length);
+    foot_ = working_buffer<Out>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_);
         for (int32_t r = first; r < end; ++r) {

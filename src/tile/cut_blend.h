@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "streams/large_pages.h"
 #include "tile/band_cut.h"
 #include "tile/band_split.h"
 #include "tile/tile_blend.h"
@@ -70,16 +71,10 @@ class CutBlendOf {
         std::vector<float> own, far, tone;
         std::vector<float> spare;  // two rows' worth
     };
-    // A tone to make: where it goes, the part of the picture, the origin of its blocks.
-    struct ToneOf {
-        LowPassOf<T, C>* tone;
-        Rect area;
-        Point origin;
-    };
     Size picture() const { return {p_.W, p_.H}; }
     Size period() const { return {ow_, oh_}; }
-    void make_tones(const ToneOf& own, const ToneOf& far, const Lift& lift);
-    void make_side_tone();
+    void make_side_tone(bool with_far);
+    void make_far_tone(int32_t threads);
     void make_foot_tone();
     void side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const;
     void corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const;
@@ -94,11 +89,13 @@ class CutBlendOf {
     int32_t ow_, oh_;
     int32_t side_columns_, foot_rows_;  // the tile columns and rows the bands cover
     std::optional<BandCut> side_cut_, foot_cut_;
-    // The tones of the side band (its own columns less the source's right margin), of the right
-    // margin alone, and of the foot band beyond the corner (its own rows less the top margin).
+    // The light across the side band, the tones of the side band (its own columns less the
+    // source's right margin), of the right margin alone (made with the foot band, which alone
+    // needs it), and of the foot band beyond the corner (its own rows less the top margin).
+    Lift side_lift_;
     LowPassOf<T, C> side_tone_, far_, foot_tone_;
     CutPaths paths_;
-    std::unique_ptr<Out[]> foot_;  // the tile's rows below foot_rows_, C * OW samples each
+    WorkingBuffer<Out> foot_;  // the tile's rows below foot_rows_, C * OW samples each
     // Ready once the foot band is made. Last, so that it is waited for before the rest goes.
     std::shared_future<void> foot_made_;
 };
