@@ -1,7 +1,10 @@
 #include "streams/large_pages.h"
 
+#include "foundation/errors.h"
+
 #include <sys/mman.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -23,6 +26,33 @@ void advise_large_pages(void* p, size_t bytes) {
     const auto start = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
     const auto end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kPage - 1);
     madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+size_t mapped_bytes(size_t bytes) {
+    const size_t page = bytes >= kLargeFrom ? kLargePage : kPage;
+    if (bytes > SIZE_MAX - page) throw_system_code(ENOMEM);
+    return (bytes + page - 1) & ~(page - 1);
+}
+
+uint8_t* map_fresh_memory(size_t bytes) {
+    bytes = mapped_bytes(bytes);
+    const bool large = bytes >= kLargeFrom;
+    // A large page's worth more, then what lies before the first aligned address and after the
+    // bytes is given back.
+    const size_t over = large ? kLargePage : 0;
+    if (bytes > SIZE_MAX - over) throw_system_code(ENOMEM);
+    void* p =
+        mmap(nullptr, bytes + over, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw_system_error();
+    if (!large) return static_cast<uint8_t*>(p);
+    const auto start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kLargePage - 1) & ~uintptr_t{kLargePage - 1};
+    if (aligned > start) munmap(p, aligned - start);
+    if (start + over > aligned) {
+        munmap(reinterpret_cast<void*>(aligned + bytes), start + over - aligned);
+    }
+    madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<uint8_t*>(aligned);
 }
 
 void* take_working_memory(size_t bytes) {

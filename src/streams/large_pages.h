@@ -14,6 +14,16 @@ namespace tilomat {
 // small buffers, and a kernel may decline it.
 void advise_large_pages(void* p, size_t bytes);
 
+// The bytes that fresh memory of at least bytes takes in whole pages: from a megabyte on in whole
+// large pages, else in 4 KiB ones.
+size_t mapped_bytes(size_t bytes);
+
+// Fresh anonymous memory, read and write, of bytes that mapped_bytes gives (given back with
+// munmap over as many): from a megabyte on it starts at a large page's address and is advised as
+// above, so that the kernel can back all of it with large pages. Throws the system error when none
+// can be had.
+uint8_t* map_fresh_memory(size_t bytes);
+
 // Room for a working buffer of the given bytes, left as it comes: from a megabyte on it lies in
 // whole large pages, advised as above, where a page fault costs as much as filling a few pages
 // (on some virtual machines a fresh 4 KiB page costs ten microseconds); a smaller one is plain.

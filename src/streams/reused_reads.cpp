@@ -12,8 +12,6 @@ namespace tilomat {
 
 namespace {
 
-constexpr size_t kPage = 4096;
-
 thread_local ReusedReads* innermost = nullptr;
 
 void unmap(uint8_t* address, size_t bytes) {
@@ -38,12 +36,12 @@ ReadMemory ReadMemory::take(size_t size) {
     }
     // Room to grow: the files of a batch differ a little in size, and each one outgrowing the
     // buffer would make a new one.
-    size_t bytes = (size + kPage - 1) & ~(kPage - 1);
-    if (reads != nullptr) bytes = std::max(bytes, std::min(bytes + bytes / 4, reads->most_kept_));
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw_system_error();
-    advise_large_pages(p, bytes);
-    return {static_cast<uint8_t*>(p), bytes, reads != nullptr && bytes <= reads->most_kept_};
+    size_t bytes = mapped_bytes(size);
+    if (reads != nullptr) {
+        const size_t grown = mapped_bytes(std::min(bytes + bytes / 4, reads->most_kept_));
+        if (grown <= reads->most_kept_) bytes = std::max(bytes, grown);
+    }
+    return {map_fresh_memory(bytes), bytes, reads != nullptr && bytes <= reads->most_kept_};
 }
 
 void ReadMemory::seal() const {

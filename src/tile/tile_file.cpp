@@ -11,6 +11,7 @@
 #include "raster/memory_surface.h"
 #include "raster/row_bands.h"
 #include "streams/file_memory.h"
+#include "streams/large_pages.h"
 #include "streams/replace_file.h"
 #include "streams/source_name.h"
 #include "tile/tile_surfaces.h"
@@ -66,7 +67,7 @@ void write_bmp(FileMemory& file, Size size, const MakeRows& make, const SaveProg
     file.resize(offset + image_size(PixelFormat::Rgb24, size.width, size.height));
     file.write(headers.data(), 0, offset);
     // Left as it comes, so that each band's part of it is first touched by its own thread.
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(
+    const WorkingBuffer<uint8_t> buffer = working_buffer<uint8_t>(
         static_cast<size_t>(tile_slice_rows(size)) * static_cast<size_t>(row));
     const int32_t told_every = std::max(1, kToldBytes / row);
     int32_t untold = 0;
@@ -138,7 +139,8 @@ PendingFile pending_tile_bands(const std::string& file_name, Size size, const Ma
             uint8_t* const rows = picture.lock();
             const int32_t row = stride(PixelFormat::Rgb24, size.width);
             make_from_the_top(
-                size, make, [&](int32_t first) { return rows + static_cast<ptrdiff_t>(first) * row; },
+                size, make,
+                [&](int32_t first) { return rows + static_cast<ptrdiff_t>(first) * row; },
                 [](int32_t, int32_t) {});
             picture.unlock();
             write_png(file, picture, png_progress(progress, size.height));
