@@ -127,6 +127,7 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
         // The two bands' tones side by side, then their cuts.
         in_pieces(2, band_threads(), [&](int32_t b) {
             if (b == 0) {
+                find_side_lift();
                 make_side_tone(foot_cut_.has_value());
             } else {
                 make_foot_tone();
@@ -139,16 +140,36 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
         foot_made_ = made.get_future().share();
         return;
     }
-    // The side band first: every row of the tile has its columns. The foot band needs the side
-    // band's corner; it is made on a thread of its own while the rows above it are blended and
-    // written, or by the first row that needs it when no thread can be had.
-    make_side_tone(false);
-    if (search && side_cut_) cut_side();
-    foot_made_ = std::async(std::launch::async | std::launch::deferred, [this, search] {
-                     if (foot_cut_) make_far_tone(band_threads());
-                     make_foot_tone();
-                     make_foot(search);
-                 }).share();
+    // The side band here, first: every row of the tile has its columns. The foot band on a
+    // thread of its own, beside it and then while the rows above the foot band are blended and
+    // written, or by the first row that needs it when no thread can be had: its tone from the
+    // start, the right margin's once the side band's lift is found, its cut and rows once the side
+    // band's cut is made, which its corner needs.
+    std::promise<void> lifted, side_made;
+    foot_made_ = std::async(std::launch::async | std::launch::deferred,
+                            [this, search, lift = lifted.get_future(),
+                             side = side_made.get_future()]() mutable {
+                                make_foot_tone();
+                                lift.get();
+                                if (foot_cut_) make_far_tone(band_threads());
+                                side.get();
+                                make_foot(search);
+                            })
+                     .share();
+    bool lift_told = false;
+    try {
+        find_side_lift();
+        lifted.set_value();
+        lift_told = true;
+        make_side_tone(false);
+        if (search && side_cut_) cut_side();
+    } catch (...) {
+        // The foot band's thread ends with what ended the side band, before this blend goes.
+        if (!lift_told) lifted.set_exception(std::current_exception());
+        side_made.set_exception(std::current_exception());
+        throw;
+    }
+    side_made.set_value();
 }
 
 // The tones reach one position past each band, where the cut's errors look for edges. Each
@@ -157,11 +178,16 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
 // copy less the one a period further on, both read at once. Where the picture ends, each
 // margin's tone goes on with its own side's light.
 
-// The side band's tone: its own columns' less the right margin's; and with_far, the right
-// margin's alone as well, side by side with it.
+// How the light changes across the side band, which its tones and the right margin's lift by.
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::find_side_lift() {
+    side_lift_ = band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.X - 1, p_.H}, false);
+}
+
+// The side band's tone, its lift found: its own columns' less the right margin's; and with_far,
+// the right margin's alone as well, side by side with it.
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::make_side_tone(bool with_far) {
-    side_lift_ = band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.X - 1, p_.H}, false);
     const int32_t threads = band_threads();
     const int32_t each = with_far ? std::max(1, threads / std::min(2, threads)) : threads;
     in_pieces(with_far ? 2 : 1, threads, [&](int32_t b) {
