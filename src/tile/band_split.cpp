@@ -341,38 +341,33 @@ void LowPassOf<T, C>::row(int32_t x, int32_t y, int32_t count, float* tones) con
     const Block* low = blocks_.get() + C * ((from_centre >> 2) - first_.x) +
                        static_cast<ptrdiff_t>(j - first_.y) * line_;
     const Block* high = low + line_;
-    float left[C], right[C];
-    const auto centre = [fy](const Block* low, const Block* high, float* tone) {
-        for (int32_t k = 0; k < C; ++k)
-            tone[k] = static_cast<float>(low[k]) + static_cast<float>(high[k] - low[k]) * fy;
-    };
-    centre(low, high, left);
-    centre(low + C, high + C, right);
     // Each pixel lies between the centres of blocks i and i + 1, a quarter of a block past the
-    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way.
+    // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way. Pixel p is
+    // at s = phase + p quarters from the first centre. The centres are read between the two
+    // block rows a run of blocks at a time, then the pixels between them: flat loops, so that
+    // they run on vectors.
     constexpr float kWay[kBlock] = {0.125f, 0.375f, 0.625f, 0.875f};
-    const auto between = [&](int32_t q, float* tone) {
-        for (int32_t k = 0; k < C; ++k)
-            tone[k] = (left[k] + (right[k] - left[k]) * kWay[q]) / kScale;
-    };
-    const auto next = [&] {
-        low += C, high += C;
-        std::copy_n(right, C, left);
-        centre(low + C, high + C, right);
-    };
-    // The first block's pixels from phase on, then whole blocks, then the last one's first.
-    int32_t n = std::min(kBlock - phase, count);
-    for (int32_t q = phase; q < phase + n; ++q, tones += C)
-        between(q, tones);
-    for (; n + kBlock <= count; n += kBlock, tones += C * kBlock) {
-        next();
-        for (int32_t q = 0; q < kBlock; ++q)
-            between(q, tones + C * q);
+    constexpr int32_t kRun = 64;
+    float centre[C * (kRun + 1)], rise[C * kRun];
+    const int32_t last = phase + count;
+    for (int32_t run = 0; kBlock * run < last; run += kRun) {
+        const int32_t from = std::max(kBlock * run, phase);
+        const int32_t to = std::min(kBlock * (run + kRun), last);
+        const int32_t centres = ((to - 1) >> 2) - run + 2;
+        const Block* above = low + C * run;
+        const Block* below = high + C * run;
+        for (int32_t v = 0; v < C * centres; ++v) {
+            centre[v] = static_cast<float>(above[v]) + static_cast<float>(below[v] - above[v]) * fy;
+        }
+        for (int32_t v = 0; v < C * (centres - 1); ++v)
+            rise[v] = centre[v + C] - centre[v];
+        for (int32_t at = from; at < to; ++at, tones += C) {
+            const int32_t i = C * ((at >> 2) - run);
+            const float way = kWay[at & (kBlock - 1)];
+            for (int32_t k = 0; k < C; ++k)
+                tones[k] = (centre[i + k] + rise[i + k] * way) / kScale;
+        }
     }
-    if (n == count) return;
-    next();
-    for (int32_t q = 0; n < count; ++q, ++n, tones += C)
-        between(q, tones);
 }
 
 // The pictures the cut works on: 8 or 16 bits, 1 to 4 channels; alpha is cut at 16 bits.

@@ -134,7 +134,7 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
             }
         });
         if (search && side_cut_) cut_side();
-        make_foot(search);
+        make_foot(search, true);
         std::promise<void> made;
         made.set_value();
         foot_made_ = made.get_future().share();
@@ -143,8 +143,8 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
     // The side band here, first: every row of the tile has its columns. The foot band on a
     // thread of its own, beside it and then while the rows above the foot band are blended and
     // written, or by the first row that needs it when no thread can be had: its tone from the
-    // start, the right margin's once the side band's lift is found, its cut and rows once the side
-    // band's cut is made, which its corner needs.
+    // start, the right margin's once the side band's lift is found, its cut once the side band's
+    // cut is made, which its corner needs.
     std::promise<void> lifted, side_made;
     foot_made_ = std::async(std::launch::async | std::launch::deferred,
                             [this, search, lift = lifted.get_future(),
@@ -153,7 +153,7 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
                                 lift.get();
                                 if (foot_cut_) make_far_tone(band_threads());
                                 side.get();
-                                make_foot(search);
+                                make_foot(search, false);
                             })
                      .share();
     bool lift_told = false;
@@ -388,51 +388,65 @@ void CutBlendOf<T, C, Out>::foot_row(int32_t r, int32_t first, int32_t end, Foot
     foot_tone_.row(beyond, r, end - beyond, row.tone.data() + corner);
 }
 
-// The foot band, its tone made: its cut when one is to be searched for, then the band's own row r
-// over the top margin's row r + OH, cut likewise.
+// The foot band, its tone made: its cut when one is to be searched for; then, kept, its rows.
 template <typename T, int C, typename Out>
-void CutBlendOf<T, C, Out>::make_foot(bool search) {
+void CutBlendOf<T, C, Out>::make_foot(bool search, bool keep) {
     if (foot_cut_ && search) cut_foot();
+    if (!keep) return;
     const size_t length = C * static_cast<size_t>(ow_);
     foot_ = working_buffer<Out>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
         FootRow row(ow_);
-        for (int32_t r = first; r < end; ++r) {
-            foot_row(r, 0, ow_, row);
-            const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
-            Out* out = foot_.get() + static_cast<size_t>(r) * length;
-            const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
-            if (foot_cut_) {
-                // Each value's share first, into the spare row, so that the blend is one flat
-                // loop on vectors.
-                float* share = row.spare.data();
-                for (int32_t c = 0; c < ow_; ++c)
-                    std::fill_n(share + C * c, C,
-                                foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r));
-                for (size_t at = 0; at < length; ++at) {
-                    out[at] = to_sample<Out>(share[at] * own[at] + (1 - share[at]) * far[at] +
-                                             (fade - share[at]) * tone[at]);
-                }
-                continue;
-            }
-            // Only faded: the side band's values as they are, the rest whole source values,
-            // the linear blend's own bytes.
-            const size_t corner = C * static_cast<size_t>(side_columns_);
-            for (size_t at = 0; at < corner; ++at)
-                out[at] = to_sample<Out>(fade * own[at] + (1 - fade) * far[at]);
-            for (size_t at = corner; at < length; ++at)
-                out[at] = to_sample<Out>(linear_fade(own[at], far[at], r + 1, p_.Y));
-        }
+        for (int32_t r = first; r < end; ++r)
+            blend_foot_row(r, row, foot_.get() + static_cast<size_t>(r) * length);
     });
+}
+
+// The foot band's row r, its cut made: the band's own row r over the top margin's row r + OH,
+// cut likewise.
+template <typename T, int C, typename Out>
+void CutBlendOf<T, C, Out>::blend_foot_row(int32_t r, FootRow& row, Out* out) const {
+    foot_row(r, 0, ow_, row);
+    const size_t length = C * static_cast<size_t>(ow_);
+    const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
+    const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
+    if (foot_cut_) {
+        // Each value's share first, into the spare row, so that the blend is one flat loop on
+        // vectors.
+        float* share = row.spare.data();
+        for (int32_t c = 0; c < ow_; ++c)
+            std::fill_n(share + C * c, C,
+                        foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r));
+        for (size_t at = 0; at < length; ++at) {
+            out[at] = to_sample<Out>(share[at] * own[at] + (1 - share[at]) * far[at] +
+                                     (fade - share[at]) * tone[at]);
+        }
+        return;
+    }
+    // Only faded: the side band's values as they are, the rest whole source values, the linear
+    // blend's own bytes.
+    const size_t corner = C * static_cast<size_t>(side_columns_);
+    for (size_t at = 0; at < corner; ++at)
+        out[at] = to_sample<Out>(fade * own[at] + (1 - fade) * far[at]);
+    for (size_t at = corner; at < length; ++at)
+        out[at] = to_sample<Out>(linear_fade(own[at], far[at], r + 1, p_.Y));
 }
 
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::bands(int32_t first, int32_t end, Out* out,
                                   ptrdiff_t out_stride) const {
-    if (first < foot_rows_) foot_made_.get();
+    std::optional<FootRow> row;
+    if (first < foot_rows_) {
+        foot_made_.get();
+        if (!foot_) row.emplace(ow_);
+    }
     const size_t length = C * static_cast<size_t>(ow_);
     std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
+        if (r < foot_rows_ && row) {
+            blend_foot_row(r, *row, out);
+            continue;
+        }
         if (r < foot_rows_) {
             std::copy_n(foot_.get() + static_cast<size_t>(r) * length, length, out);
             continue;

@@ -15,10 +15,11 @@ namespace tilomat {
 
 // The cut blend of one source: each overlap band is split into its large-scale tone, which fades
 // across the band as in the linear blend, and its detail, which is not faded but cut along the
-// path where the two sides' details differ least, with a narrow fade across the path. The cuts,
-// and the bottom band's rows, are made once, on the cores; rows are then blended in any bands,
-// alike. The side band, which every row has, is cut at once; the bottom band too, or, asked for,
-// meanwhile on a thread of its own, and then the rows it covers wait for it. A band of fewer than
+// path where the two sides' details differ least, with a narrow fade across the path. The cuts
+// are made once, on the cores; rows are then blended in any bands, alike. The side band, which
+// every row has, is cut at once; the bottom band too, its rows kept, or, asked for, meanwhile on
+// a thread of its own, and then the rows it covers wait for its cut and are blended as they are
+// asked for. A band of fewer than
 // 4 pixels fades as in the linear blend; so does the whole tile when both are.
 // Where the cuts of a tile run: a value of its own, found once on one picture and laid on others
 // of the same size and parameters (the maps of one material), which are then cut alike.
@@ -82,7 +83,8 @@ class CutBlendOf {
     void foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const;
     void cut_side();
     void cut_foot();
-    void make_foot(bool search);
+    void make_foot(bool search, bool keep);
+    void blend_foot_row(int32_t r, FootRow& row, Out* out) const;
 
     const T* source_;
     ptrdiff_t stride_;
@@ -96,7 +98,9 @@ class CutBlendOf {
     Lift side_lift_;
     LowPassOf<T, C> side_tone_, far_, foot_tone_;
     CutPaths paths_;
-    WorkingBuffer<Out> foot_;  // the tile's rows below foot_rows_, C * OW samples each
+    // The tile's rows below foot_rows_, C * OW samples each, when they are kept; else each is
+    // blended when asked for, in whichever band asks.
+    WorkingBuffer<Out> foot_;
     // Ready once the foot band is made. Last, so that it is waited for before the rest goes.
     std::shared_future<void> foot_made_;
 };
