@@ -70,18 +70,22 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
     // Those beyond the n positions stay straight.
     const size_t step_bytes = (static_cast<size_t>(n) + 2) / 3;
     std::vector<int32_t> turns(3 * step_bytes, kReach);
-    std::vector<uint8_t> came_from(static_cast<size_t>(steps) * step_bytes);
     const int32_t strip = std::clamp(static_cast<int32_t>(kStripValues / static_cast<size_t>(n)),
                                      std::min(kStrip, steps), std::max(steps, 1));
-    const WorkingBuffer<float> rows =
-        working_buffer<float>(static_cast<size_t>(strip) * static_cast<size_t>(n));
+    // The strip's errors and the moves in one working buffer: the moves mostly fit in the room
+    // the errors leave in its last large page, where they need no pages of their own.
+    const size_t strip_values = static_cast<size_t>(strip) * static_cast<size_t>(n);
+    const size_t move_bytes = static_cast<size_t>(steps) * step_bytes;
+    const WorkingBuffer<float> memory =
+        working_buffer<float>(strip_values + (move_bytes + sizeof(float) - 1) / sizeof(float));
+    float* const rows = memory.get();
+    uint8_t* const came_from = reinterpret_cast<uint8_t*>(rows + strip_values);
     const size_t middle = static_cast<size_t>(n - 1) / 2 + kReach;
     for (int32_t first = 0; first < steps; first += strip) {
         const int32_t end = std::min(first + strip, steps);
-        errors(first, end, rows.get());
+        errors(first, end, rows);
         for (int32_t s = first; s < end; ++s) {
-            const float* error =
-                rows.get() + static_cast<size_t>(s - first) * static_cast<size_t>(n);
+            const float* error = rows + static_cast<size_t>(s - first) * static_cast<size_t>(n);
             if (s == 0) {
                 for (int32_t i = 0; i < n; ++i)
                     total[static_cast<size_t>(i + kReach)] =
@@ -92,7 +96,7 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
             const float shift = total[middle] < kNever ? total[middle] : 0.0f;
             path_step(total.data() + kReach, passed.data() + kReach, error, shift, n,
                       next.data() + kReach, turns.data(),
-                      came_from.data() + static_cast<size_t>(s) * step_bytes, step_bytes);
+                      came_from + static_cast<size_t>(s) * step_bytes, step_bytes);
             total.swap(next);
         }
     }
@@ -104,8 +108,10 @@ std::vector<int32_t> cheapest_path(int32_t steps, const BandCut& cut, std::optio
                                  (total.begin() + kReach));
     }
     std::vector<int32_t> path(static_cast<size_t>(steps));
+    // The first step came from nowhere: its moves are never read.
     for (int32_t s = steps - 1; s >= 0; --s) {
         path[static_cast<size_t>(s)] = cut.low + i;
+        if (s == 0) break;
         constexpr int32_t kPlace[] = {1, 5, 25};
         const auto at = static_cast<size_t>(i);
         const uint8_t from = came_from[static_cast<size_t>(s) * step_bytes + at % step_bytes];
