@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace tilomat {
 
@@ -18,6 +19,24 @@ constexpr size_t kLargePage = size_t{2} << 20;
 // Buffers from this size on lie in large pages: even half of one fills sooner than the 4 KiB
 // pages it replaces fault in.
 constexpr size_t kLargeFrom = size_t{1} << 20;
+// The largest working buffer a thread keeps for its next one: a path's errors and a slice of
+// rows fit.
+constexpr size_t kMostKept = size_t{8} << 20;
+
+// The working buffer a thread gave back last, while it is not too large to keep: the next one it
+// takes, if no larger, is this one, its pages already in place. Fresh large pages are zeroed by
+// the kernel, which costs a tile made again and again (the dialog's) more than it saves.
+struct KeptMemory {
+    void* memory = nullptr;
+    size_t bytes = 0;
+
+    KeptMemory() = default;
+    KeptMemory(const KeptMemory&) = delete;
+    KeptMemory& operator=(const KeptMemory&) = delete;
+    ~KeptMemory() { std::free(memory); }
+};
+
+thread_local KeptMemory kept;
 
 }  // namespace
 
@@ -55,17 +74,33 @@ uint8_t* map_fresh_memory(size_t bytes) {
     return reinterpret_cast<uint8_t*>(aligned);
 }
 
-void* take_working_memory(size_t bytes) {
+void* take_working_memory(size_t bytes, size_t& taken) {
     void* p = nullptr;
     if (bytes >= kLargeFrom && bytes <= SIZE_MAX - kLargePage) {
-        const size_t whole = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-        p = std::aligned_alloc(kLargePage, whole);
-        if (p != nullptr) madvise(p, whole, MADV_HUGEPAGE);
+        taken = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+        // The kept buffer serves one of at least half its size.
+        if (kept.bytes >= taken && kept.bytes / 2 <= taken) {
+            taken = std::exchange(kept.bytes, 0);
+            return std::exchange(kept.memory, nullptr);
+        }
+        p = std::aligned_alloc(kLargePage, taken);
+        if (p != nullptr) madvise(p, taken, MADV_HUGEPAGE);
     } else {
-        p = std::malloc(bytes > 0 ? bytes : 1);
+        taken = bytes > 0 ? bytes : 1;
+        p = std::malloc(taken);
     }
     if (p == nullptr) throw std::bad_alloc();
     return p;
+}
+
+void give_back_working_memory(void* memory, size_t bytes) {
+    if (memory == nullptr) return;
+    if (bytes < kLargeFrom || bytes > kMostKept) {
+        std::free(memory);
+        return;
+    }
+    std::free(std::exchange(kept.memory, memory));
+    kept.bytes = bytes;
 }
 
 }  // namespace tilomat

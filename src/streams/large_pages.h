@@ -24,18 +24,23 @@ size_t mapped_bytes(size_t bytes);
 // can be had.
 uint8_t* map_fresh_memory(size_t bytes);
 
-// Room for a working buffer of the given bytes, left as it comes: from a megabyte on it lies in
-// whole large pages, advised as above, where a page fault costs as much as filling a few pages
-// (on some virtual machines a fresh 4 KiB page costs ten microseconds); a smaller one is plain.
-// Given back with std::free; throws std::bad_alloc when there is no room.
-void* take_working_memory(size_t bytes);
+// Room for a working buffer of at least the given bytes, left as it comes; taken tells how much.
+// From a megabyte on it lies in whole large pages, advised as above, where a page fault costs as
+// much as filling a few pages (on some virtual machines a fresh 4 KiB page costs ten
+// microseconds); a smaller one is plain. Throws std::bad_alloc when there is no room.
+void* take_working_memory(size_t bytes, size_t& taken);
 
-struct FreeWorkingMemory {
-    void operator()(void* p) const { std::free(p); }
+// Gives back a working buffer of the bytes taken: the thread keeps the last one up to a few
+// megabytes for its next, which a tile made again and again then finds in place.
+void give_back_working_memory(void* memory, size_t bytes);
+
+struct GiveBackWorkingMemory {
+    size_t bytes = 0;
+    void operator()(void* p) const { give_back_working_memory(p, bytes); }
 };
 
 template <typename T>
-using WorkingBuffer = std::unique_ptr<T[], FreeWorkingMemory>;
+using WorkingBuffer = std::unique_ptr<T[], GiveBackWorkingMemory>;
 
 // A working buffer of count values of T.
 template <typename T>
@@ -43,7 +48,9 @@ WorkingBuffer<T> working_buffer(size_t count) {
     static_assert(std::is_trivially_default_constructible_v<T> &&
                   std::is_trivially_destructible_v<T>);
     if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    return WorkingBuffer<T>(static_cast<T*>(take_working_memory(count * sizeof(T))));
+    size_t taken = 0;
+    void* p = take_working_memory(count * sizeof(T), taken);
+    return WorkingBuffer<T>(static_cast<T*>(p), GiveBackWorkingMemory{taken});
 }
 
 }  // namespace tilomat

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "streams/file_memory.h"
@@ -53,6 +54,34 @@ TEST(LargePages, WorkingBuffersFromAMegabyteOnStartAtALargePage) {
         EXPECT_EQ(buffer[count - 1], 1.5f);
     }
     EXPECT_THROW(working_buffer<float>(SIZE_MAX / 2), std::bad_alloc);
+}
+
+// A thread's last large working buffer serves its next one of about its size, which a tile made
+// again and again (the dialog's) then finds in place; another thread's, a much smaller one or
+// one too large to keep get memory of their own.
+TEST(LargePages, AThreadsLastWorkingBufferServesItsNext) {
+    const auto floats = [](size_t bytes) { return bytes / sizeof(float); };
+    WorkingBuffer<float> first = working_buffer<float>(floats(3 * kMiB));
+    const float* const kept = first.get();
+    first.reset();
+    EXPECT_EQ(working_buffer<float>(floats(4 * kMiB)).get(), kept);
+    // That one was given back in turn: the same memory again, not for much less, nor elsewhere.
+    EXPECT_EQ(working_buffer<float>(floats(3 * kMiB)).get(), kept);
+    {
+        const WorkingBuffer<float> small = working_buffer<float>(floats(kMiB / 2));
+        EXPECT_NE(small.get(), kept);
+    }
+    std::thread([&] {
+        const WorkingBuffer<float> other = working_buffer<float>(floats(4 * kMiB));
+        EXPECT_NE(other.get(), kept);
+    }).join();
+    // One too large to keep is freed, and the kept one stays.
+    {
+        const WorkingBuffer<float> large = working_buffer<float>(floats(40 * kMiB));
+        std::fill_n(large.get(), floats(40 * kMiB), 2.0f);
+        EXPECT_EQ(large[floats(40 * kMiB) - 1], 2.0f);
+    }
+    EXPECT_EQ(working_buffer<float>(floats(4 * kMiB)).get(), kept);
 }
 
 // A large file read alone lies in large pages from its first byte, where the rows read first
