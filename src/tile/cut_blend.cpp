@@ -16,6 +16,10 @@ namespace {
 // The fade across a cut reaches this far to each side.
 constexpr int32_t kFeather = 2;
 
+// The foot band's rows are blended this many columns at a time: their layers then stay in a
+// core's cache, and a band thread that blends them needs little fresh memory.
+constexpr int32_t kFootPart = 512;
+
 // Rounded, then clamped in whole numbers (as clamped first), so that loops of it run on vectors;
 // values kept as they are.
 template <typename T>
@@ -396,40 +400,47 @@ void CutBlendOf<T, C, Out>::make_foot(bool search, bool keep) {
     const size_t length = C * static_cast<size_t>(ow_);
     foot_ = working_buffer<Out>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
-        FootRow row(ow_);
+        FootRow row(std::min(ow_, kFootPart));
         for (int32_t r = first; r < end; ++r)
             blend_foot_row(r, row, foot_.get() + static_cast<size_t>(r) * length);
     });
 }
 
 // The foot band's row r, its cut made: the band's own row r over the top margin's row r + OH,
-// cut likewise.
+// cut likewise; as many columns at a time as row holds.
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::blend_foot_row(int32_t r, FootRow& row, Out* out) const {
-    foot_row(r, 0, ow_, row);
-    const size_t length = C * static_cast<size_t>(ow_);
+    const auto part = static_cast<int32_t>(row.own.size() / C);
     const float fade = static_cast<float>(r + 1) / static_cast<float>(p_.Y);
     const float *own = row.own.data(), *far = row.far.data(), *tone = row.tone.data();
-    if (foot_cut_) {
-        // Each value's share first, into the spare row, so that the blend is one flat loop on
-        // vectors.
-        float* share = row.spare.data();
-        for (int32_t c = 0; c < ow_; ++c)
-            std::fill_n(share + C * c, C,
-                        foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r));
-        for (size_t at = 0; at < length; ++at) {
-            out[at] = to_sample<Out>(share[at] * own[at] + (1 - share[at]) * far[at] +
-                                     (fade - share[at]) * tone[at]);
+    for (int32_t first = 0; first < ow_; first += part) {
+        const int32_t end = std::min(first + part, ow_);
+        foot_row(r, first, end, row);
+        const size_t length = C * static_cast<size_t>(end - first);
+        Out* const to = out + C * static_cast<ptrdiff_t>(first);
+        if (foot_cut_) {
+            // Each value's share first, into the spare row, so that the blend is one flat loop
+            // on vectors.
+            float* share = row.spare.data();
+            for (int32_t c = first; c < end; ++c) {
+                std::fill_n(share + C * (c - first), C,
+                            foot_cut_->weight(paths_.foot[static_cast<size_t>(c)], r));
+            }
+            for (size_t at = 0; at < length; ++at) {
+                to[at] = to_sample<Out>(share[at] * own[at] + (1 - share[at]) * far[at] +
+                                        (fade - share[at]) * tone[at]);
+            }
+            continue;
         }
-        return;
+        // Only faded: the side band's values as they are, the rest whole source values, the
+        // linear blend's own bytes.
+        const size_t corner =
+            C * static_cast<size_t>(std::clamp(side_columns_ - first, 0, end - first));
+        for (size_t at = 0; at < corner; ++at)
+            to[at] = to_sample<Out>(fade * own[at] + (1 - fade) * far[at]);
+        for (size_t at = corner; at < length; ++at)
+            to[at] = to_sample<Out>(linear_fade(own[at], far[at], r + 1, p_.Y));
     }
-    // Only faded: the side band's values as they are, the rest whole source values, the linear
-    // blend's own bytes.
-    const size_t corner = C * static_cast<size_t>(side_columns_);
-    for (size_t at = 0; at < corner; ++at)
-        out[at] = to_sample<Out>(fade * own[at] + (1 - fade) * far[at]);
-    for (size_t at = corner; at < length; ++at)
-        out[at] = to_sample<Out>(linear_fade(own[at], far[at], r + 1, p_.Y));
 }
 
 template <typename T, int C, typename Out>
@@ -438,7 +449,7 @@ void CutBlendOf<T, C, Out>::bands(int32_t first, int32_t end, Out* out,
     std::optional<FootRow> row;
     if (first < foot_rows_) {
         foot_made_.get();
-        if (!foot_) row.emplace(ow_);
+        if (!foot_) row.emplace(std::min(ow_, kFootPart));
     }
     const size_t length = C * static_cast<size_t>(ow_);
     std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
