@@ -137,6 +137,7 @@ struct CopyReach {
         : across(positions(start.x, wide * kBlock, picture.width, period.width)),
           down(positions(start.y, high * kBlock, picture.height, period.height)),
           start_x(start.x),
+          start_y(start.y),
           // The pixels from -start.x to the picture's width are read where they lie, in a row.
           from(std::clamp(-start.x, 0, wide * kBlock)),
           to(std::clamp(picture.width - start.x, from, wide * kBlock)) {}
@@ -165,8 +166,32 @@ struct CopyReach {
     }
 
     Reach across, down;
-    int32_t start_x, from, to;
+    int32_t start_x, start_y, from, to;
 };
+
+// The light of one row across a band: the mean, a channel, of samples samples from p on less
+// those further samples on. Summed into kLanes sums a whole number of pixels apart, so that the
+// loop runs on vectors; each channel's sum is then those of its lanes.
+template <int C, typename T>
+void light_across(const T* p, ptrdiff_t further, int32_t samples, float* level) {
+    // Sums of 16-bit samples across a wide band outgrow 32 bits.
+    using Sum = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
+    constexpr int32_t kLanes = 48;
+    static_assert(kLanes % C == 0);
+    Sum lanes[kLanes] = {};
+    int32_t v = 0;
+    for (; v + kLanes <= samples; v += kLanes) {
+        for (int32_t i = 0; i < kLanes; ++i)
+            lanes[i] += p[v + i] - p[v + i + further];
+    }
+    for (int32_t i = 0; v < samples; ++i, ++v)
+        lanes[i] += p[v] - p[v + further];
+    Sum sums[C] = {};
+    for (int32_t i = 0; i < kLanes; ++i)
+        sums[i % C] += lanes[i];
+    for (int32_t k = 0; k < C; ++k)
+        level[k] = static_cast<float>(sums[k]) / static_cast<float>(samples / C);
+}
 
 // Runs band(first, end) over rows in bands, as in_row_bands does, on at most threads threads.
 template <typename Band>
@@ -179,57 +204,25 @@ void in_bands_of(int32_t rows, int32_t width, int32_t threads, Band band) {
 }  // namespace
 
 template <int C, typename T>
-Lift band_lift(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& band,
-               bool down) {
+Lift band_lift_down(const T* pixels, ptrdiff_t stride, Size picture, Size period,
+                    const Rect& band) {
     // Sums of 16-bit samples across a wide band outgrow 32 bits.
     using Sum = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
-    const int32_t levels = down ? picture.width : picture.height;
-    const int32_t lines = down ? band.height : band.width;
-    Lift l{down, std::vector<float>(C * static_cast<size_t>(levels))};
+    const int32_t lines = band.height;
+    Lift l{true, std::vector<float>(C * static_cast<size_t>(picture.width))};
     if (lines <= 0) return l;
-    const auto mean = [lines](Sum sum) {
-        return static_cast<float>(sum) / static_cast<float>(lines);
-    };
-    if (down) {
-        // Down the band's rows at each column, a row at a time.
-        const ptrdiff_t further = static_cast<ptrdiff_t>(period.height) * stride;
-        in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
-            const size_t from = C * static_cast<size_t>(first), to = C * static_cast<size_t>(end);
-            std::vector<Sum> sums(to - from);
-            for (int32_t y = band.y; y < band.y + lines; ++y) {
-                const T* row = pixels + static_cast<ptrdiff_t>(y) * stride;
-                for (size_t b = from; b < to; ++b)
-                    sums[b - from] += row[b] - row[static_cast<ptrdiff_t>(b) + further];
-            }
+    // Down the band's rows at each column, a row at a time.
+    const ptrdiff_t further = static_cast<ptrdiff_t>(period.height) * stride;
+    in_row_bands(picture.width, lines, [&](int32_t first, int32_t end) {
+        const size_t from = C * static_cast<size_t>(first), to = C * static_cast<size_t>(end);
+        std::vector<Sum> sums(to - from);
+        for (int32_t y = band.y; y < band.y + lines; ++y) {
+            const T* row = pixels + static_cast<ptrdiff_t>(y) * stride;
             for (size_t b = from; b < to; ++b)
-                l.levels[b] = mean(sums[b - from]);
-        });
-        return l;
-    }
-    // Across the band's columns at each row: the row's samples summed into kLanes sums, a whole
-    // number of pixels apart, so that the loop runs on vectors; each channel's sum is then those
-    // of its lanes.
-    constexpr int32_t kLanes = 48;
-    static_assert(kLanes % C == 0);
-    const ptrdiff_t further = C * static_cast<ptrdiff_t>(period.width);
-    const int32_t samples = C * lines;
-    in_row_bands(levels, lines, [&](int32_t first, int32_t end) {
-        for (int32_t y = first; y < end; ++y) {
-            const T* p = pixels + static_cast<ptrdiff_t>(y) * stride + C * band.x;
-            Sum lanes[kLanes] = {};
-            int32_t v = 0;
-            for (; v + kLanes <= samples; v += kLanes) {
-                for (int32_t i = 0; i < kLanes; ++i)
-                    lanes[i] += p[v + i] - p[v + i + further];
-            }
-            for (int32_t i = 0; v < samples; ++i, ++v)
-                lanes[i] += p[v] - p[v + further];
-            Sum sums[C] = {};
-            for (int32_t i = 0; i < kLanes; ++i)
-                sums[i % C] += lanes[i];
-            for (size_t k = 0; k < C; ++k)
-                l.levels[C * static_cast<size_t>(y) + k] = mean(sums[k]);
+                sums[b - from] += row[b] - row[static_cast<ptrdiff_t>(b) + further];
         }
+        for (size_t b = from; b < to; ++b)
+            l.levels[b] = static_cast<float>(sums[b - from]) / static_cast<float>(lines);
     });
     return l;
 }
@@ -239,6 +232,24 @@ LowPassOf<T, C>::LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size
                            const Rect& area, Point origin, const Lift& lift, int32_t threads,
                            ToneOfPart part)
     : origin_(origin) {
+    make(pixels, stride, picture, period, area, lift, threads, part, nullptr, nullptr);
+}
+
+template <typename T, int C>
+LowPassOf<T, C>::LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size period,
+                           const Rect& area, Point origin, const Rect& lift_band, Lift& lift,
+                           int32_t threads)
+    : origin_(origin) {
+    lift = Lift{false, std::vector<float>(C * static_cast<size_t>(picture.height))};
+    make(pixels, stride, picture, period, area, lift, threads, ToneOfPart::LessFurther, &lift_band,
+         &lift);
+}
+
+template <typename T, int C>
+void LowPassOf<T, C>::make(const T* pixels, ptrdiff_t stride, Size picture, Size period,
+                           const Rect& area, const Lift& lift, int32_t threads, ToneOfPart part,
+                           const Rect* lift_band, Lift* found) {
+    const Point origin = origin_;
     // Four 16-bit samples outgrow 16 bits; a difference of sums is signed.
     using Down = std::conditional_t<sizeof(T) == 1, int16_t, int32_t>;
     if (area.width <= 0 || area.height <= 0) return;
@@ -295,6 +306,22 @@ LowPassOf<T, C>::LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size
             float row_lift[C] = {};
             if (lifted && lift.down) {
                 std::fill_n(row_lift, C, share(&CopyReach::down, j));
+            } else if (found != nullptr) {
+                // The light across the band of the block row's own rows, found here; each row of
+                // the picture is kept by the block row that reads it where it lies.
+                for (int32_t q = 0; q < kBlock; ++q) {
+                    const int32_t at = kBlock * j + q;
+                    const int32_t y = own.down.at[static_cast<size_t>(at)];
+                    float level[C];
+                    light_across<C>(pixels + static_cast<ptrdiff_t>(y) * stride + C * lift_band->x,
+                                    C * static_cast<ptrdiff_t>(period.width), C * lift_band->width,
+                                    level);
+                    for (int32_t k = 0; k < C; ++k)
+                        row_lift[k] += level[k] / kBlock;
+                    if (own.start_y + at == y) {
+                        std::copy_n(level, C, found->levels.data() + C * static_cast<size_t>(y));
+                    }
+                }
             } else if (lifted) {
                 block_lift<C>(lift, own.down, j, row_lift);
             }
@@ -371,8 +398,8 @@ void LowPassOf<T, C>::row(int32_t x, int32_t y, int32_t count, float* tones) con
 }
 
 // The pictures the cut works on: 8 or 16 bits, 1 to 4 channels; alpha is cut at 16 bits.
-#define TILOMAT_TONE_OF(T, C)                                                          \
-    template Lift band_lift<C, T>(const T*, ptrdiff_t, Size, Size, const Rect&, bool); \
+#define TILOMAT_TONE_OF(T, C)                                                         \
+    template Lift band_lift_down<C, T>(const T*, ptrdiff_t, Size, Size, const Rect&); \
     template class LowPassOf<T, C>;
 TILOMAT_TONE_OF(uint8_t, 1)
 TILOMAT_TONE_OF(uint8_t, 3)

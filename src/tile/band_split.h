@@ -21,11 +21,11 @@ struct Lift {
     std::vector<float> levels;  // per row, or per column when down; empty: nothing lifted
 };
 
-// The lift across band, a part of the picture that lies, one period further on, inside it too.
-// The picture has C channels of type T a pixel, rows stride samples apart.
+// The lift down a band of rows, a part of the picture that lies, one period further on, inside
+// it too. The picture has C channels of type T a pixel, rows stride samples apart. (A band of
+// columns has its lift found with its tone.)
 template <int C = 3, typename T>
-Lift band_lift(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& band,
-               bool down);
+Lift band_lift_down(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& band);
 
 // Which picture a tone is of: the part's own, or the part's less the part one period further on
 // across the lift's band (to the right of a band of columns, below a band of rows), each read as
@@ -53,6 +53,11 @@ class LowPassOf {
     // difference: one pass over both, in place of two tones and a subtraction.
     LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& area,
               Point origin, const Lift& lift, int32_t threads, ToneOfPart part = ToneOfPart::Alone);
+    // The tone of a band of columns less the part a period to its right, and the band's lift
+    // across lift_band's columns, found on the same pass, into lift: each block row needs only
+    // the light of its own rows.
+    LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& area,
+              Point origin, const Rect& lift_band, Lift& lift, int32_t threads);
 
     // The tone of count pixels from (x, y) on along a row inside the area, in pixel values, C
     // channels each.
@@ -62,6 +67,10 @@ class LowPassOf {
     using Block = std::conditional_t<sizeof(T) == 1, int16_t, int32_t>;
 
   private:
+    void make(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& area,
+              const Lift& lift, int32_t threads, ToneOfPart part, const Rect* lift_band,
+              Lift* found);
+
     Point origin_;
     Point first_;                      // the first block kept, counted from the origin
     ptrdiff_t line_ = 0;               // values from one row of blocks to the next

@@ -131,7 +131,6 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
         // The two bands' tones side by side, then their cuts.
         in_pieces(2, band_threads(), [&](int32_t b) {
             if (b == 0) {
-                find_side_lift();
                 make_side_tone(foot_cut_.has_value());
             } else {
                 make_foot_tone();
@@ -162,10 +161,9 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
                      .share();
     bool lift_told = false;
     try {
-        find_side_lift();
+        make_side_tone(false);
         lifted.set_value();
         lift_told = true;
-        make_side_tone(false);
         if (search && side_cut_) cut_side();
     } catch (...) {
         // The foot band's thread ends with what ended the side band, before this blend goes.
@@ -182,26 +180,14 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
 // copy less the one a period further on, both read at once. Where the picture ends, each
 // margin's tone goes on with its own side's light.
 
-// How the light changes across the side band, which its tones and the right margin's lift by.
-template <typename T, int C, typename Out>
-void CutBlendOf<T, C, Out>::find_side_lift() {
-    side_lift_ = band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.X - 1, p_.H}, false);
-}
-
-// The side band's tone, its lift found: its own columns' less the right margin's; and with_far,
-// the right margin's alone as well, side by side with it.
+// The side band's tone, its own columns' less the right margin's, and the light across the band,
+// which they and the right margin's tone are lifted by, found on the same pass; and with_far,
+// the right margin's tone alone after them.
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::make_side_tone(bool with_far) {
-    const int32_t threads = band_threads();
-    const int32_t each = with_far ? std::max(1, threads / std::min(2, threads)) : threads;
-    in_pieces(with_far ? 2 : 1, threads, [&](int32_t b) {
-        if (b == 1) {
-            make_far_tone(each);
-            return;
-        }
-        side_tone_ = LowPassOf<T, C>(source_, stride_, picture(), period(), {0, 0, p_.X, p_.H},
-                                     {0, 0}, side_lift_, each, ToneOfPart::LessFurther);
-    });
+    side_tone_ = LowPassOf<T, C>(source_, stride_, picture(), period(), {0, 0, p_.X, p_.H}, {0, 0},
+                                 {0, 0, p_.X - 1, p_.H}, side_lift_, band_threads());
+    if (with_far) make_far_tone(band_threads());
 }
 
 // The right margin's tone alone, which the foot band's corner fades from.
@@ -217,7 +203,7 @@ template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::make_foot_tone() {
     if (!foot_cut_) return;
     const Lift lift =
-        band_lift<C>(source_, stride_, picture(), period(), {0, 0, p_.W, p_.Y - 1}, true);
+        band_lift_down<C>(source_, stride_, picture(), period(), {0, 0, p_.W, p_.Y - 1});
     foot_tone_ = LowPassOf<T, C>(source_, stride_, picture(), period(),
                                  {side_columns_, 0, ow_ - side_columns_, p_.Y}, {0, 0}, lift,
                                  band_threads(), ToneOfPart::LessFurther);

@@ -74,7 +74,6 @@ class CutBlendOf {
     };
     Size picture() const { return {p_.W, p_.H}; }
     Size period() const { return {ow_, oh_}; }
-    void find_side_lift();
     void make_side_tone(bool with_far);
     void make_far_tone(int32_t threads);
     void make_foot_tone();
