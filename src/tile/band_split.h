@@ -50,7 +50,7 @@ class LowPassOf {
     LowPassOf() = default;
     // area lies inside the picture of the given size, rows stride samples apart; the blocks are
     // made on at most threads threads. A part less the one further on is the tone of their
-    // difference: one pass over both, in place of two tones and a subtraction.
+    // difference, read in one pass over both.
     LowPassOf(const T* pixels, ptrdiff_t stride, Size picture, Size period, const Rect& area,
               Point origin, const Lift& lift, int32_t threads, ToneOfPart part = ToneOfPart::Alone);
     // The tone of a band of columns less the part a period to its right, and the band's lift

@@ -19,8 +19,8 @@ namespace tilomat {
 // are made once, on the cores; rows are then blended in any bands, alike. The side band, which
 // every row has, is cut at once; the bottom band too, its rows kept, or, asked for, meanwhile on
 // a thread of its own, and then the rows it covers wait for its cut and are blended as they are
-// asked for. A band of fewer than
-// 4 pixels fades as in the linear blend; so does the whole tile when both are.
+// asked for. A band of fewer than 4 pixels fades as in the linear blend; so does the whole tile
+// when both are.
 // Where the cuts of a tile run: a value of its own, found once on one picture and laid on others
 // of the same size and parameters (the maps of one material), which are then cut alike.
 struct CutPaths {
