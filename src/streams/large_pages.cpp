@@ -1,7 +1,5 @@
 #include "streams/large_pages.h"
 
-#include "foundation/errors.h"
-
 #include <sys/mman.h>
 
 #include <cerrno>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <new>
 #include <utility>
+
+#include "foundation/errors.h"
 
 namespace tilomat {
 
@@ -76,8 +76,9 @@ uint8_t* map_fresh_memory(size_t bytes) {
 
 void* take_working_memory(size_t bytes, size_t& taken) {
     void* p = nullptr;
-    if (bytes >= kLargeFrom && bytes <= SIZE_MAX - kLargePage) {
-        taken = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    if (bytes >= kLargeFrom) {
+        if (bytes > SIZE_MAX - kLargePage) throw std::bad_alloc();
+        taken = mapped_bytes(bytes);
         // The kept buffer serves one of at least half its size.
         if (kept.bytes >= taken && kept.bytes / 2 <= taken) {
             taken = std::exchange(kept.bytes, 0);

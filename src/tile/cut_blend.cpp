@@ -131,13 +131,15 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
         // The two bands' tones side by side, then their cuts.
         in_pieces(2, band_threads(), [&](int32_t b) {
             if (b == 0) {
-                make_side_tone(foot_cut_.has_value());
+                make_side_tone();
+                if (foot_cut_) make_far_tone(band_threads());
             } else {
                 make_foot_tone();
             }
         });
         if (search && side_cut_) cut_side();
-        make_foot(search, true);
+        if (search && foot_cut_) cut_foot();
+        keep_foot();
         std::promise<void> made;
         made.set_value();
         foot_made_ = made.get_future().share();
@@ -156,12 +158,12 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
                                 lift.get();
                                 if (foot_cut_) make_far_tone(band_threads());
                                 side.get();
-                                make_foot(search, false);
+                                if (search && foot_cut_) cut_foot();
                             })
                      .share();
     bool lift_told = false;
     try {
-        make_side_tone(false);
+        make_side_tone();
         lifted.set_value();
         lift_told = true;
         if (search && side_cut_) cut_side();
@@ -181,13 +183,11 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
 // margin's tone goes on with its own side's light.
 
 // The side band's tone, its own columns' less the right margin's, and the light across the band,
-// which they and the right margin's tone are lifted by, found on the same pass; and with_far,
-// the right margin's tone alone after them.
+// which they and the right margin's tone are lifted by, found on the same pass.
 template <typename T, int C, typename Out>
-void CutBlendOf<T, C, Out>::make_side_tone(bool with_far) {
+void CutBlendOf<T, C, Out>::make_side_tone() {
     side_tone_ = LowPassOf<T, C>(source_, stride_, picture(), period(), {0, 0, p_.X, p_.H}, {0, 0},
                                  {0, 0, p_.X - 1, p_.H}, side_lift_, band_threads());
-    if (with_far) make_far_tone(band_threads());
 }
 
 // The right margin's tone alone, which the foot band's corner fades from.
@@ -378,11 +378,9 @@ void CutBlendOf<T, C, Out>::foot_row(int32_t r, int32_t first, int32_t end, Foot
     foot_tone_.row(beyond, r, end - beyond, row.tone.data() + corner);
 }
 
-// The foot band, its tone made: its cut when one is to be searched for; then, kept, its rows.
+// The foot band's rows, its cut made, kept.
 template <typename T, int C, typename Out>
-void CutBlendOf<T, C, Out>::make_foot(bool search, bool keep) {
-    if (foot_cut_ && search) cut_foot();
-    if (!keep) return;
+void CutBlendOf<T, C, Out>::keep_foot() {
     const size_t length = C * static_cast<size_t>(ow_);
     foot_ = working_buffer<Out>(static_cast<size_t>(foot_rows_) * length);
     in_row_bands(foot_rows_, ow_, [&](int32_t first, int32_t end) {
@@ -440,12 +438,12 @@ void CutBlendOf<T, C, Out>::bands(int32_t first, int32_t end, Out* out,
     const size_t length = C * static_cast<size_t>(ow_);
     std::vector<float> value(C * static_cast<size_t>(side_columns_)), tone(value.size());
     for (int32_t r = first; r < end; ++r, out += out_stride) {
-        if (r < foot_rows_ && row) {
-            blend_foot_row(r, *row, out);
-            continue;
-        }
         if (r < foot_rows_) {
-            std::copy_n(foot_.get() + static_cast<size_t>(r) * length, length, out);
+            if (row) {
+                blend_foot_row(r, *row, out);
+            } else {
+                std::copy_n(foot_.get() + static_cast<size_t>(r) * length, length, out);
+            }
             continue;
         }
         side_row(r, 0, side_columns_, value.data(), tone.data());

@@ -74,7 +74,7 @@ class CutBlendOf {
     };
     Size picture() const { return {p_.W, p_.H}; }
     Size period() const { return {ow_, oh_}; }
-    void make_side_tone(bool with_far);
+    void make_side_tone();
     void make_far_tone(int32_t threads);
     void make_foot_tone();
     void side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const;
@@ -82,7 +82,7 @@ class CutBlendOf {
     void foot_row(int32_t r, int32_t first, int32_t end, FootRow& row) const;
     void cut_side();
     void cut_foot();
-    void make_foot(bool search, bool keep);
+    void keep_foot();
     void blend_foot_row(int32_t r, FootRow& row, Out* out) const;
 
     const T* source_;

@@ -1,7 +1,6 @@
 #include "tile/tile_file.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "foundation/deferred_error.h"
