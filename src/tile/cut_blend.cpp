@@ -151,16 +151,17 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
     // start, the right margin's once the side band's lift is found, its cut once the side band's
     // cut is made, which its corner needs.
     std::promise<void> lifted, side_made;
-    foot_made_ = std::async(std::launch::async | std::launch::deferred,
-                            [this, search, lift = lifted.get_future(),
-                             side = side_made.get_future()]() mutable {
-                                make_foot_tone();
-                                lift.get();
-                                if (foot_cut_) make_far_tone(band_threads());
-                                side.get();
-                                if (search && foot_cut_) cut_foot();
-                            })
-                     .share();
+    const auto foot = [this, search, lift = lifted.get_future().share(),
+                       side = side_made.get_future().share()] {
+        make_foot_tone();
+        lift.get();
+        if (foot_cut_) make_far_tone(band_threads());
+        side.get();
+        if (search && foot_cut_) cut_foot();
+    };
+    // Given as a copy: where no thread can be started, the work is left for later from what is
+    // given, and a thread that failed to start has taken what was moved into it.
+    foot_made_ = std::async(std::launch::async | std::launch::deferred, foot).share();
     bool lift_told = false;
     try {
         make_side_tone();

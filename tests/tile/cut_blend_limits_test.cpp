@@ -95,6 +95,31 @@ TEST(CutBlendLimits, RunningOutOfMemoryIsTheTilesOwnError) {
             << c.p.X << "/" << c.p.Y;
     }
 }
+
+// Makes a cut tile that asks for its bottom band meanwhile when no thread can be started for it
+// (the address space left holds no thread's stack) but the tile's working memory fits. Exits
+// with 0 when it is the tile made at once, 1 when it differs, or with what ended it.
+int cut_meanwhile_with_no_thread_to_spare() {
+    limit_band_threads(2);
+    const TileParameters p{300, 200, 40, 36, BlendMode::Cut};
+    const auto src = noisy_source(p.W, p.H);
+    const size_t bytes = 3 * static_cast<size_t>((p.W - p.X) * (p.H - p.Y));
+    std::vector<uint8_t> at_once(bytes), meanwhile(bytes);
+    // The band threads started, as in any process that has made a tile before.
+    blend_tile(src.data(), 3 * p.W, p, at_once.data(), 3 * (p.W - p.X));
+    const rlimit low{address_space_now() + (2 << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &low);
+    const TileBlend blend(src.data(), 3 * p.W, p, nullptr, FootCut::Meanwhile);
+    blend.rows(0, p.H - p.Y, meanwhile.data(), 3 * (p.W - p.X));
+    return meanwhile == at_once ? 0 : 1;
+}
+
+// The first row of the bottom band then cuts it, as the thread would have.
+TEST(CutBlendLimits, ABottomBandCutMeanwhileWithNoThreadIsCutByItsRows) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(cut_meanwhile_with_no_thread_to_spare()), ::testing::ExitedWithCode(0),
+                "");
+}
 #endif
 
 }  // namespace
