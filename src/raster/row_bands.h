@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 namespace tilomat {
@@ -42,6 +44,17 @@ template <typename Band>
 void run_bands(int32_t count, Band band) {
     run_band_job(
         count, [](void* f, int32_t b) { (*static_cast<Band*>(f))(b); }, &band);
+}
+
+// Runs piece(i) for every i from 0 to pieces - 1 on at most threads threads, each taking the
+// next piece left, so that costlier pieces are shared out.
+template <typename Piece>
+void run_pieces(int32_t pieces, int32_t threads, Piece piece) {
+    std::atomic<int32_t> next{0};
+    run_bands(std::clamp(threads, 1, std::max(pieces, 1)), [&](int32_t) {
+        for (int32_t i = next++; i < pieces; i = next++)
+            piece(i);
+    });
 }
 
 // Runs band(first, end) for the bands of rows 0 to rows - 1 that band_count(width, rows) gives,

@@ -1,7 +1,6 @@
 #include "tile/cut_blend.h"
 
 #include <algorithm>
-#include <atomic>
 #include <future>
 #include <limits>
 #include <stdexcept>
@@ -90,17 +89,6 @@ int32_t band_threads() {
     return band_count(1 << 16, 1 << 16);
 }
 
-// Runs piece(i) for every i from 0 to pieces - 1 on at most threads threads, each taking the
-// next piece left, so that costlier pieces are shared out.
-template <typename Piece>
-void in_pieces(int32_t pieces, int32_t threads, Piece piece) {
-    std::atomic<int32_t> next{0};
-    run_bands(std::clamp(threads, 1, std::max(pieces, 1)), [&](int32_t) {
-        for (int32_t i = next++; i < pieces; i = next++)
-            piece(i);
-    });
-}
-
 }  // namespace
 
 template <typename T, int C, typename Out>
@@ -129,7 +117,7 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
     // A blend held to one thread has none to spare for the foot band.
     if (when == FootCut::AtOnce || most_band_threads() < 2) {
         // The two bands' tones side by side, then their cuts.
-        in_pieces(2, band_threads(), [&](int32_t b) {
+        run_pieces(2, band_threads(), [&](int32_t b) {
             if (b == 0) {
                 make_side_tone();
                 if (foot_cut_) make_far_tone(band_threads());
@@ -191,11 +179,15 @@ void CutBlendOf<T, C, Out>::make_side_tone() {
                                  {0, 0, p_.X - 1, p_.H}, side_lift_, band_threads());
 }
 
-// The right margin's tone alone, which the foot band's corner fades from.
+// The right margin's tone alone, which the foot band's corner fades from: along the foot band's
+// own rows and along those a period below, the only rows the corner reads it at. The two parts
+// share their origin, so that they are the one tone's.
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::make_far_tone(int32_t threads) {
-    far_ = LowPassOf<T, C>(source_, stride_, picture(), period(), {ow_, 0, p_.X, p_.H}, {ow_, 0},
-                           side_lift_, threads);
+    for (const int32_t top : {0, oh_}) {
+        far_[top > 0] = LowPassOf<T, C>(source_, stride_, picture(), period(),
+                                        {ow_, top, p_.X, p_.Y}, {ow_, 0}, side_lift_, threads);
+    }
 }
 
 // The foot band's tone beyond the corner: its own rows' less the top margin's. A band that only
@@ -264,7 +256,7 @@ void CutBlendOf<T, C, Out>::cut_foot() {
         const int32_t columns = to - from;
         const int32_t threads = band_count(64 * count, columns);
         const int32_t bands = std::min(columns, 4 * threads);
-        in_pieces(bands, threads, [&](int32_t b) {
+        run_pieces(bands, threads, [&](int32_t b) {
             const int32_t first = from + band_start(columns, b, bands);
             const int32_t end = from + band_start(columns, b + 1, bands);
             FootRow row(end - first);
@@ -342,7 +334,7 @@ void CutBlendOf<T, C, Out>::side_row(int32_t t, int32_t first, int32_t end, floa
 template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::corner_tone(int32_t t, int32_t first, int32_t end, float* tone,
                                         float* spare) const {
-    far_.row(ow_ + first, t, end - first, tone);
+    far_[t >= oh_].row(ow_ + first, t, end - first, tone);
     side_tone_.row(first, t, end - first, spare);
     for (int32_t c = first; c < end; ++c) {
         const float fade = static_cast<float>(c + 1) / static_cast<float>(p_.X);

@@ -92,10 +92,12 @@ class CutBlendOf {
     int32_t side_columns_, foot_rows_;  // the tile columns and rows the bands cover
     std::optional<BandCut> side_cut_, foot_cut_;
     // The light across the side band, the tones of the side band (its own columns less the
-    // source's right margin), of the right margin alone (made with the foot band, which alone
-    // needs it), and of the foot band beyond the corner (its own rows less the top margin).
+    // source's right margin), of the right margin alone at the foot band's rows and a period
+    // below them (made with the foot band, which alone needs it), and of the foot band beyond
+    // the corner (its own rows less the top margin).
     Lift side_lift_;
-    LowPassOf<T, C> side_tone_, far_, foot_tone_;
+    LowPassOf<T, C> side_tone_, foot_tone_;
+    LowPassOf<T, C> far_[2];
     CutPaths paths_;
     // The tile's rows below foot_rows_, C * OW samples each, when they are kept; else each is
     // blended when asked for, in whichever band asks.

@@ -21,14 +21,17 @@ namespace {
 
 // Rows are made about this many bytes at a time per band: a buffer that stays in the cache.
 constexpr int32_t kChunkBytes = 256 * 1024;
+// Each band of a slice is made in this many pieces.
+constexpr int32_t kPiecesPerBand = 4;
 // With a progress to tell, it is told after about this many bytes of rows.
 constexpr int32_t kToldBytes = 4 * 1024 * 1024;
 
 // Makes the rows of a picture of the given size from the top row down, a slice at a time, each
-// slice in bands side by side, so that rows a blend makes last (the cut's bottom band) are asked
+// slice in pieces side by side, so that rows a blend makes last (the cut's bottom band) are asked
 // for last: rows first to end - 1 go to at(first), a 24-bit row's bytes apart, each row's
 // padding cleared after it (make writes pixel bytes only), then done(first, end) is called on
-// this thread.
+// this thread. A few pieces a thread, each taken by the next thread free: rows may cost more
+// than others (the cut's bottom band's, in the last slice), and a thread may be held up.
 template <typename At, typename Done>
 void make_from_the_top(Size size, const MakeRows& make, At at, Done done) {
     const int32_t row = stride(PixelFormat::Rgb24, size.width), pixels = 3 * size.width;
@@ -37,11 +40,12 @@ void make_from_the_top(Size size, const MakeRows& make, At at, Done done) {
     for (int32_t end = size.height; end > 0; end -= slice) {
         const int32_t first = std::max(0, end - slice), rows = end - first;
         const int32_t bands = std::min(count, (rows + chunk - 1) / chunk);
+        const int32_t pieces = std::min(rows, kPiecesPerBand * bands);
         uint8_t* const rows_at = at(first);
-        std::vector<DeferredError> errors(static_cast<size_t>(bands));
-        run_bands(bands, [&](int32_t b) {
-            const int32_t from = band_start(rows, b, bands), to = band_start(rows, b + 1, bands);
-            errors[static_cast<size_t>(b)].run([&] {
+        std::vector<DeferredError> errors(static_cast<size_t>(pieces));
+        run_pieces(pieces, bands, [&](int32_t i) {
+            const int32_t from = band_start(rows, i, pieces), to = band_start(rows, i + 1, pieces);
+            errors[static_cast<size_t>(i)].run([&] {
                 uint8_t* const out = rows_at + static_cast<ptrdiff_t>(from) * row;
                 make(first + from, first + to, out, row);
                 for (int32_t r = 0; r < to - from; ++r)
