@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <new>
 #include <set>
@@ -139,6 +140,48 @@ TEST(InRowBands, CoversEveryRowOnceInTheBandsBandCountGives) {
             EXPECT_EQ(s.load(), 1) << rows;
         EXPECT_EQ(bands.load(), band_count(width, rows)) << rows;
     }
+}
+
+TEST(RunPieces, RunsEveryPieceOnceOnAtMostTheThreadsGiven) {
+    for (const auto& [pieces, threads] : {std::pair{0, 4}, std::pair{1, 4}, std::pair{5, 1},
+                                          std::pair{40, 3}, std::pair{40, 8}}) {
+        std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(pieces));
+        std::set<std::thread::id> ran_on;
+        std::mutex mutex;
+        run_pieces(pieces, threads, [&](int32_t i) {
+            ++runs[static_cast<size_t>(i)];
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const std::lock_guard lock(mutex);
+            ran_on.insert(std::this_thread::get_id());
+        });
+        for (const auto& r : runs)
+            EXPECT_EQ(r.load(), 1) << pieces << " pieces";
+        EXPECT_LE(ran_on.size(), static_cast<size_t>(std::max(1, std::min(pieces, threads))))
+            << pieces << " pieces";
+        if (threads == 1) {
+            EXPECT_EQ(ran_on, std::set{std::this_thread::get_id()});
+        }
+    }
+}
+
+// A piece held up does not hold up the pieces after it: the first one taken waits until every
+// other has run, which only another thread can do.
+TEST(RunPieces, APieceHeldUpLeavesTheRestToTheOtherThreads) {
+    if (usable_cores() < 2) GTEST_SKIP() << "one core: no band thread to take the rest";
+    constexpr int32_t kPieces = 32;
+    std::atomic<int32_t> done{0};
+    std::atomic<bool> waited_out{false};
+    run_pieces(kPieces, 2, [&](int32_t i) {
+        if (i == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (done.load() < kPieces - 1 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waited_out = done.load() < kPieces - 1;
+        }
+        ++done;
+    });
+    EXPECT_FALSE(waited_out.load());
+    EXPECT_EQ(done.load(), kPieces);
 }
 
 }  // namespace
