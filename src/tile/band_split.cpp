@@ -371,8 +371,8 @@ void LowPassOf<T, C>::row(int32_t x, int32_t y, int32_t count, float* tones) con
     // Each pixel lies between the centres of blocks i and i + 1, a quarter of a block past the
     // last one at or before it for each pixel further: (phase + 0.5) / 4 of the way. Pixel p is
     // at s = phase + p quarters from the first centre. The centres are read between the two
-    // block rows a run of blocks at a time, then the pixels between them: flat loops, so that
-    // they run on vectors.
+    // block rows a run of blocks at a time, then the pixels between them, the four of each
+    // whole block at once: flat loops, so that they run on vectors.
     constexpr float kWay[kBlock] = {0.125f, 0.375f, 0.625f, 0.875f};
     constexpr int32_t kRun = 64;
     float centre[C * (kRun + 1)], rise[C * kRun];
@@ -386,14 +386,32 @@ void LowPassOf<T, C>::row(int32_t x, int32_t y, int32_t count, float* tones) con
         for (int32_t v = 0; v < C * centres; ++v) {
             centre[v] = static_cast<float>(above[v]) + static_cast<float>(below[v] - above[v]) * fy;
         }
+        // In pixel values: a scale by a power of two rounds nothing.
         for (int32_t v = 0; v < C * (centres - 1); ++v)
-            rise[v] = centre[v + C] - centre[v];
-        for (int32_t at = from; at < to; ++at, tones += C) {
+            rise[v] = (centre[v + C] - centre[v]) / kScale;
+        for (int32_t v = 0; v < C * centres; ++v)
+            centre[v] /= kScale;
+        const auto one = [&](int32_t at) {
             const int32_t i = C * ((at >> 2) - run);
-            const float way = kWay[at & (kBlock - 1)];
             for (int32_t k = 0; k < C; ++k)
-                tones[k] = (centre[i + k] + rise[i + k] * way) / kScale;
+                tones[k] = centre[i + k] + rise[i + k] * kWay[at & (kBlock - 1)];
+            tones += C;
+        };
+        int32_t at = from;
+        for (; at < to && (at & (kBlock - 1)) != 0; ++at)
+            one(at);
+        const int32_t whole = (to - at) >> 2;
+        const float* const c = centre + C * ((at >> 2) - run);
+        const float* const r = rise + C * ((at >> 2) - run);
+        for (int32_t b = 0; b < whole; ++b) {
+            for (int32_t q = 0; q < kBlock; ++q) {
+                for (int32_t k = 0; k < C; ++k)
+                    tones[C * (kBlock * b + q) + k] = c[C * b + k] + r[C * b + k] * kWay[q];
+            }
         }
+        tones += C * kBlock * whole;
+        for (at += kBlock * whole; at < to; ++at)
+            one(at);
     }
 }
 
