@@ -73,15 +73,21 @@ void place_errors(const float* before, const float* at, const float* after, int3
 // brighter edges from filling most of a band that fades into a darker one.
 constexpr float kLightWeight = 0.5f;
 
-// What showing the far side rather than our own at position at of a band width across adds to
-// the cost of a cut after it, from the two sides' tone difference there (C channels).
-template <int C>
-float light_miss(const float* difference, int32_t at, int32_t width) {
+// How much showing the far side rather than our own at position at of a band width across
+// weighs, for light_miss.
+float light_weight(int32_t at, int32_t width) {
     const float fade = static_cast<float>(at + 1) / static_cast<float>(width);
+    return kLightWeight * (2 * fade - 1);
+}
+
+// What showing the far side rather than our own at a position whose light_weight is weight adds
+// to the cost of a cut after it, from the two sides' tone difference there (C channels).
+template <int C>
+float light_miss(const float* difference, float weight) {
     float sum = squared(difference[0]);
     for (int32_t k = 1; k < C; ++k)
         sum += squared(difference[k]);
-    return kLightWeight * (2 * fade - 1) * sum;
+    return weight * sum;
 }
 
 // The threads a banded operation may use now: those of a band count that rows do not limit.
@@ -215,11 +221,15 @@ template <typename T, int C, typename Out>
 void CutBlendOf<T, C, Out>::cut_side() {
     const BandCut& cut = *side_cut_;
     const int32_t count = cut.high - cut.low + 1;
+    std::vector<float> weights(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        weights[static_cast<size_t>(i)] = light_weight(cut.low + i, p_.X);
     paths_.side = cheapest_path(p_.H, cut, {}, [&](int32_t from, int32_t to, float* errors) {
         in_row_bands(to - from, 64 * count, [&](int32_t first, int32_t end) {
             // The two sides' difference less its tone, one position beyond each end as well.
             const size_t values = C * static_cast<size_t>(count + 2);
             std::vector<float> tone(values), apart(values), spare(values);
+            std::vector<float> misses(static_cast<size_t>(count));
             for (int32_t t = from + first; t < from + end; ++t) {
                 side_tone_.row(cut.low - 1, t, count + 2, tone.data());
                 const T* own = source_ + static_cast<ptrdiff_t>(t) * stride_ + C * (cut.low - 1);
@@ -230,11 +240,15 @@ void CutBlendOf<T, C, Out>::cut_side() {
                 place_errors<C>(apart.data(), apart.data() + C, apart.data() + 2 * C, count, e, 1,
                                 spare.data());
                 // The far side's light misses before each position, less the least of them.
+                for (int32_t i = 0; i < count; ++i) {
+                    misses[static_cast<size_t>(i)] =
+                        light_miss<C>(tone.data() + C * (i + 1), weights[static_cast<size_t>(i)]);
+                }
                 float before = 0, least = 0;
                 for (int32_t i = 0; i < count; ++i) {
                     spare[static_cast<size_t>(i)] = before;
                     least = std::min(least, before);
-                    before += light_miss<C>(tone.data() + C * (i + 1), cut.low + i, p_.X);
+                    before += misses[static_cast<size_t>(i)];
                 }
                 for (int32_t i = 0; i < count; ++i)
                     e[i] += spare[static_cast<size_t>(i)] - least;
@@ -270,8 +284,9 @@ void CutBlendOf<T, C, Out>::cut_foot() {
             std::vector<float> before(n), least(n), middle_misses(n), misses(n);
             for (int32_t i = 0; i < count + 2; ++i) {
                 foot_row(cut.low - 1 + i, first, end, row);
+                const float weight = light_weight(cut.low - 1 + i, p_.Y);
                 for (size_t c = 0; c < n; ++c)
-                    misses[c] = light_miss<C>(row.tone.data() + C * c, cut.low - 1 + i, p_.Y);
+                    misses[c] = light_miss<C>(row.tone.data() + C * c, weight);
                 float* to = apart.data() + static_cast<size_t>(i % 3) * values;
                 for (size_t v = 0; v < values; ++v)
                     to[v] = row.own[v] - row.far[v] - row.tone[v];
