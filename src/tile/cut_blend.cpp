@@ -126,7 +126,7 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
         run_pieces(2, band_threads(), [&](int32_t b) {
             if (b == 0) {
                 make_side_tone();
-                if (foot_cut_) make_far_tone(band_threads());
+                if (foot_cut_) make_far_tone();
             } else {
                 make_foot_tone();
             }
@@ -149,7 +149,7 @@ CutBlendOf<T, C, Out>::CutBlendOf(const T* source, ptrdiff_t source_stride, cons
                        side = side_made.get_future().share()] {
         make_foot_tone();
         lift.get();
-        if (foot_cut_) make_far_tone(band_threads());
+        if (foot_cut_) make_far_tone();
         side.get();
         if (search && foot_cut_) cut_foot();
     };
@@ -189,10 +189,11 @@ void CutBlendOf<T, C, Out>::make_side_tone() {
 // own rows and along those a period below, the only rows the corner reads it at. The two parts
 // share their origin, so that they are the one tone's.
 template <typename T, int C, typename Out>
-void CutBlendOf<T, C, Out>::make_far_tone(int32_t threads) {
+void CutBlendOf<T, C, Out>::make_far_tone() {
     for (const int32_t top : {0, oh_}) {
         far_[top > 0] = LowPassOf<T, C>(source_, stride_, picture(), period(),
-                                        {ow_, top, p_.X, p_.Y}, {ow_, 0}, side_lift_, threads);
+                                        {ow_, top, p_.X, p_.Y}, {ow_, 0}, side_lift_,
+                                        band_threads());
     }
 }
 

@@ -75,7 +75,7 @@ class CutBlendOf {
     Size picture() const { return {p_.W, p_.H}; }
     Size period() const { return {ow_, oh_}; }
     void make_side_tone();
-    void make_far_tone(int32_t threads);
+    void make_far_tone();
     void make_foot_tone();
     void side_row(int32_t t, int32_t first, int32_t end, float* value, float* tone) const;
     void corner_tone(int32_t t, int32_t first, int32_t end, float* tone, float* spare) const;
